@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/MidiTrack.h"
+
+enum class TFileFormat { single, multi_synch, multi_asynch };
+
+// Reads a Standard MIDI File into tracks of events. Errors are thrown as EMidiFileError
+// (reading) or EListError (TrackAt) with the user-facing message.
+class TMidiFile {
+public:
+    TMidiFile();
+    ~TMidiFile();
+    TMidiFile(const TMidiFile&) = delete;
+    TMidiFile& operator=(const TMidiFile&) = delete;
+
+    const std::string& Filename() const { return FFilename; }
+    void SetFilename(const std::string& Value) { FFilename = Value; }
+
+    // Replaces all tracks with those of the file named by Filename.
+    void LoadFile();
+
+    int32_t NumberOfTracks() const { return FNumberOfTracks; }
+    int32_t TicksPerQuarter() const { return FTicksPerQuarter; }
+    TFileFormat FileFormat() const { return FFileFormat; }
+    int32_t Bpm() const { return FBpm; }
+    // Stores 60000000 div (60000000 div Value) unless Value equals the current Bpm.
+    void SetBpm(int32_t Value);
+
+    // Throws EListError "List index out of bounds (%d)" outside 0..track count-1.
+    TMidiTrack* TrackAt(int32_t Index) const;
+
+private:
+    std::string FFilename;
+    int32_t FNumberOfTracks = 0;
+    int32_t FTicksPerQuarter = 0;
+    TFileFormat FFileFormat = TFileFormat::single;
+    int32_t FBpm = 0;
+    std::vector<std::unique_ptr<TMidiTrack>> FTracks;
+};

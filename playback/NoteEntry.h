@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+// One sounding note of the song.
+struct TNoteEntry {
+    int32_t Pitch = 0;
+    int32_t Velocity = 0;
+    int32_t StartTime = 0;  // ms from the start of the song, a multiple of 100
+    int32_t Lane = 0;       // channel + 1 for a one-track file, else the track index
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What playback control and the frame clock ask of the sequencer (MediaPlayer1). Times are
+// milliseconds of the music. Play, Stop, Length, SetPosition and Rewind throw EMCIDeviceError
+// "No MCI device open" when no file is open; Position and SetTimeFormatMilliseconds do not.
+class TSequencer {
+public:
+    virtual ~TSequencer() = default;
+
+    // Closes the open file, if any, and opens FileName; position 0 afterwards.
+    virtual void Open(const std::string& FileName) = 0;
+    virtual void SetTimeFormatMilliseconds() = 0;
+    virtual void Play() = 0;  // returns at once
+    virtual void Stop() = 0;
+    virtual int32_t Position() = 0;
+    virtual void SetPosition(int32_t Ms) = 0;
+    virtual void Rewind() = 0;
+    virtual int32_t Length() = 0;
+    virtual bool IsOpen() const = 0;
+};

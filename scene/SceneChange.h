@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+// Collects "the picture changed" marks from every object of one scene. Marks coalesce: the
+// viewer repaints once when it next gets to it, however many changes came in between.
+class TSceneChange {
+public:
+    void Mark() {
+        if (!FDirty) {
+            FDirty = true;
+            if (OnMark) OnMark();
+        }
+    }
+    bool Dirty() const { return FDirty; }
+    void Clear() { FDirty = false; }
+
+    // Called on the first mark after Clear (the viewer schedules a repaint here).
+    std::function<void()> OnMark;
+
+private:
+    bool FDirty = false;
+};
