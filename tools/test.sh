@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Ruvo and runs the whole test suite: the normal build,
+# the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer, and the thread tests
+# under ThreadSanitizer. Starts Xvfb itself when there is no display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+bash tools/install-deps.sh
+
+JOBS=$(nproc)
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
+
+XVFB_PID=""
+cleanup() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
+      Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      XVFB_PID=$!
+      export DISPLAY=:$n
+      for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+      break
+    fi
+  done
+fi
+
+step() { echo; echo "==== $*"; }
+
+step "Build (RelWithDebInfo)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$JOBS"
+
+step "Build with AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRUVO_SANITIZE=address,undefined \
+  -DRUVO_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$JOBS"
+
+step "Build with ThreadSanitizer (plain C++ thread code)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DRUVO_SANITIZE=thread -DRUVO_GUI=OFF \
+  -DRUVO_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$JOBS"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+status=0
+step "Tests under ThreadSanitizer"
+ctest --test-dir build-tsan -L tsan --output-on-failure -j"$JOBS" || status=1
+step "Tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+ctest --test-dir build-asan --output-on-failure -j"$JOBS" || status=1
+step "Tests"
+ctest --test-dir build --output-on-failure -j"$JOBS" || status=1
+exit $status
