@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ public:
 
     // Replaces all tracks with those of the file named by Filename.
     void LoadFile();
+    // Same as LoadFile, but parses a whole file image held in memory (no open errors).
+    void LoadFromMemory(const uint8_t* Data, size_t Size);
 
     int32_t NumberOfTracks() const { return FNumberOfTracks; }
     int32_t TicksPerQuarter() const { return FTicksPerQuarter; }
@@ -35,6 +38,13 @@ public:
     TMidiTrack* TrackAt(int32_t Index) const;
 
 private:
+    class TChunkSource;
+    class TFileSource;
+    class TMemorySource;
+    void ReadChunks(TChunkSource& Source);
+    void ParseHeader(const uint8_t* Body, size_t Length);
+    void ParseTrack(const uint8_t* Body, size_t Length);
+
     std::string FFilename;
     int32_t FNumberOfTracks = 0;
     int32_t FTicksPerQuarter = 0;

@@ -27,7 +27,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<TMidiEvent>> Events;
-    // Per note-on status (16 channels) and key: index of the latest event with that status and
-    // key, or -1. Gives the same match as walking back through the track, in constant time.
-    std::array<int32_t, 16 * 128> LatestNoteOn;
+    // Per note-on status (16 channels) and key byte: index of the latest event with that status
+    // and key, or -1. Gives the same match as walking back through the track, in constant time.
+    // The key byte is not checked to be below 0x80, hence 256 slots per channel.
+    std::array<int32_t, 16 * 256> LatestNoteOn;
 };
