@@ -1,0 +1,374 @@
+#include "app/MainForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/About.h"
+#include "app/ErrorGuard.h"
+#include "app/HelpWindow.h"
+#include "app/WindowZoom.h"
+
+#ifdef RUVO_HAVE_SCENE_GL
+#include "scene/GLSceneViewer.h"
+#endif
+
+namespace {
+
+QProgressBar* CreateBar(QWidget* Parent, const char* Name) {
+    auto* Bar = new QProgressBar(Parent);
+    Bar->setObjectName(QString::fromLatin1(Name));
+    Bar->setRange(0, 100);
+    Bar->setValue(0);
+    Bar->setTextVisible(false);
+    Bar->setFixedHeight(16);
+    Bar->hide();
+    return Bar;
+}
+
+void SetBackground(QWidget* Widget, const QColor& Colour) {
+    Widget->setAutoFillBackground(true);
+    QPalette Colours = Widget->palette();
+    Colours.setColor(QPalette::Window, Colour);
+    Widget->setPalette(Colours);
+}
+
+}  // namespace
+
+TRuvo1::TRuvo1(QWidget* Parent) : QMainWindow(Parent) {
+    setObjectName(QStringLiteral("Ruvo1"));
+    setWindowTitle(QStringLiteral("Ruvo"));
+    SetBackground(this, QColor(192, 192, 192));
+    CreateControls();
+    CreateMenu();
+
+    Timer1.SetInterval(100);
+    Timer1.SetThreadPriority(TThreadPriority::tpTimeCritical);
+    // Not guarded here: an error must reach the timer, which then stops ticking and hands the
+    // error back through OnError.
+    Timer1.OnTimer = [this](TAsyncTimer*) { Ontimer(); };
+    Timer1.OnError = [this](std::exception_ptr Error) { ShowException(this, Error); };
+
+    // Zoom In may take the window below what the layout would ask for.
+    setMinimumSize(1, 1);
+    resize(DefaultOuterWidth, DefaultOuterHeight);
+    if (QScreen* Screen = QGuiApplication::primaryScreen()) {
+        const QRect Area = Screen->availableGeometry();
+        move(Area.x() + (Area.width() - width()) / 2, Area.y() + (Area.height() - height()) / 2);
+    }
+    Run(&TRuvo1::FormCreate);
+}
+
+TRuvo1::~TRuvo1() = default;
+
+void TRuvo1::CreateControls() {
+    auto* Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    auto* Layout = new QVBoxLayout(Client);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+
+    Panel2 = new QWidget(Client);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(41);
+    SetBackground(Panel2, Qt::black);
+    auto* BannerLayout = new QVBoxLayout(Panel2);
+    BannerLayout->setContentsMargins(0, 0, 0, 0);
+    Label1 = new QLabel(Panel2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont BannerFont(QStringLiteral("Sans Serif"));
+    BannerFont.setPixelSize(31);
+    BannerFont.setItalic(true);
+    Label1->setFont(BannerFont);
+    QPalette BannerColours = Label1->palette();
+    BannerColours.setColor(QPalette::WindowText, Qt::red);
+    Label1->setPalette(BannerColours);
+    BannerLayout->addWidget(Label1);
+    Panel2->hide();
+
+#ifdef RUVO_HAVE_SCENE_GL
+    GLSceneViewer1 = new TGLSceneViewer(GLScene1, Client);
+#else
+    // TODO: replace with the scene viewer once scene/ builds it.
+    GLSceneViewer1 = new QWidget(Client);
+    SetBackground(GLSceneViewer1, Qt::black);
+#endif
+    GLSceneViewer1->setObjectName(QStringLiteral("GLSceneViewer1"));
+    GLSceneViewer1->setFocusPolicy(Qt::StrongFocus);
+
+    ProgressBar1 = CreateBar(Client, "ProgressBar1");
+    ProgressBar1->installEventFilter(this);
+    ProgresSBarRM = CreateBar(Client, "ProgresSBarRM");
+
+    Layout->addWidget(Panel2);
+    Layout->addWidget(GLSceneViewer1, 1);
+    Layout->addWidget(ProgressBar1);
+    Layout->addWidget(ProgresSBarRM);
+    setCentralWidget(Client);
+}
+
+QAction* TRuvo1::AddItem(QMenu* Menu, const char* Name, const QString& Caption,
+                         const QKeySequence& Shortcut, void (TRuvo1::*Handler)()) {
+    QAction* Item = Menu->addAction(Caption);
+    Item->setObjectName(QString::fromLatin1(Name));
+    Item->setShortcut(Shortcut);
+    connect(Item, &QAction::triggered, this, [this, Handler] { Run(Handler); });
+    return Item;
+}
+
+void TRuvo1::CreateMenu() {
+    QMenuBar* MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    // Qt's own menu bar in the window on every desktop, so the window looks the same everywhere.
+    MainMenu1->setNativeMenuBar(false);
+
+    File1 = MainMenu1->addMenu(QStringLiteral("File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Open1 = AddItem(File1, "Open1", QStringLiteral("Open"), Qt::Key_F3, &TRuvo1::OpenClick);
+    Close1 = AddItem(File1, "Close1", QStringLiteral("&Close"), {}, &TRuvo1::Close1Click);
+
+    View1 = MainMenu1->addMenu(QStringLiteral("View"));
+    View1->setObjectName(QStringLiteral("View1"));
+    Visualisation1 = View1->addMenu(QStringLiteral("Visualisation"));
+    Visualisation1->setObjectName(QStringLiteral("Visualisation1"));
+    Sphere1 = AddItem(Visualisation1, "Sphere1", QStringLiteral("Flying cube"), Qt::Key_1,
+                      &TRuvo1::Sphere1Click);
+    N6arc1 = AddItem(Visualisation1, "N6arc1", QStringLiteral("Jumping cylinder"), Qt::Key_2,
+                     &TRuvo1::N6arc1Click);
+    RotateSphere1 = AddItem(Visualisation1, "RotateSphere1", QStringLiteral("Chaotic Sphere"),
+                            Qt::Key_3, &TRuvo1::RotateSphere1Click);
+    Flare1 =
+        AddItem(Visualisation1, "Flare1", QStringLiteral("Flare"), Qt::Key_4, &TRuvo1::Flare1Click);
+    VisualisationGroup = new QActionGroup(this);
+    VisualisationGroup->setObjectName(QStringLiteral("VisualisationGroup"));
+    VisualisationGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (QAction* Item : {Sphere1, N6arc1, RotateSphere1, Flare1}) {
+        Item->setCheckable(true);
+        VisualisationGroup->addAction(Item);
+    }
+    Sphere1->setChecked(true);
+    ZoomIn1 = AddItem(View1, "ZoomIn1", QStringLiteral("Zoom &In"), Qt::CTRL | Qt::Key_I,
+                      &TRuvo1::ZoomIn1Click);
+    ZoomOut1 = AddItem(View1, "ZoomOut1", QStringLiteral("Zoom &Out"), Qt::CTRL | Qt::Key_O,
+                       &TRuvo1::ZoomOut1Click);
+    N1001 = AddItem(View1, "N1001", QStringLiteral("100%"), Qt::Key_0, &TRuvo1::N1001Click);
+
+    Realtime1 = MainMenu1->addMenu(QStringLiteral("Realtime"));
+    Realtime1->setObjectName(QStringLiteral("Realtime1"));
+    Play1 = AddItem(Realtime1, "Play1", QStringLiteral("Play"), Qt::Key_Space, &TRuvo1::PlayClick);
+    Stop1 = AddItem(Realtime1, "Stop1", QStringLiteral("Stop"), Qt::ALT | Qt::Key_Space,
+                    &TRuvo1::StopClick);
+    Rewind1 = AddItem(Realtime1, "Rewind1", QStringLiteral("Rewind"), Qt::CTRL | Qt::Key_R,
+                      &TRuvo1::Rewind1Click);
+    for (QAction* Item : {Play1, Stop1, Rewind1}) Item->setEnabled(false);
+
+    Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    About1 = AddItem(Help1, "About1", QStringLiteral("About ..."), {}, &TRuvo1::About1Click);
+    RuvoHelp1 = AddItem(Help1, "RuvoHelp1", QStringLiteral("Ruvo Help"), Qt::Key_F1,
+                        &TRuvo1::RuvoHelp1Click);
+}
+
+void TRuvo1::Run(void (TRuvo1::*Handler)()) {
+    Guarded(this, [this, Handler] { (this->*Handler)(); });
+}
+
+void TRuvo1::FormCreate() {
+    // Seeding the program's random generator belongs here, first: Randomize() of the
+    // visualisations' generator, once that module is linked into the program.
+    HelpFile =
+        QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("Rh.hlp");
+    Song.VisualMode = 1;
+    Song.FileLoaded = false;
+}
+
+void TRuvo1::RuvoActivate() {
+    // The timer only runs while a song plays, so switching it off here would only freeze the
+    // pictures while the music goes on (e.g. after the About box closes). Activation leaves it.
+}
+
+void TRuvo1::FormResize() {
+    GLScene1.SetFocalLengthFromWidth(OuterWidth());
+}
+
+void TRuvo1::SetOuterWidth(int Width) {
+    resize(Width, height());
+}
+
+void TRuvo1::SetOuterHeight(int Height) {
+    resize(width(), Height);
+}
+
+void TRuvo1::N1001Click() {
+    SetOuterWidth(DefaultOuterWidth);
+    SetOuterHeight(DefaultOuterHeight);
+}
+
+void TRuvo1::ZoomOut1Click() {
+    if (!CanZoomOut(OuterWidth())) return;
+    SetOuterWidth(ZoomedOutSize(OuterWidth()));
+    SetOuterHeight(ZoomedOutSize(OuterHeight()));
+}
+
+void TRuvo1::ZoomIn1Click() {
+    if (!CanZoomIn(OuterWidth())) return;
+    SetOuterWidth(ZoomedInSize(OuterWidth()));
+    SetOuterHeight(ZoomedInSize(OuterHeight()));
+}
+
+void TRuvo1::About1Click() {
+    if (!AboutBox) AboutBox = new TAboutBox(this);
+    AboutBox->exec();
+}
+
+void TRuvo1::RuvoHelp1Click() {
+    if (!FHelpWindow) FHelpWindow = new THelpWindow(this);
+    FHelpWindow->ShowContents(HelpFile);
+}
+
+void TRuvo1::OpenClick() {}
+
+void TRuvo1::Close1Click() {
+    close();
+}
+
+void TRuvo1::PlayClick() {}
+
+void TRuvo1::StopClick() {}
+
+void TRuvo1::Rewind1Click() {}
+
+void TRuvo1::ProgressBar1MouseDown(QMouseEvent*) {}
+
+void TRuvo1::FormClose() {}
+
+void TRuvo1::Ontimer() {}
+
+void TRuvo1::Sphere1Click() {}
+
+void TRuvo1::N6arc1Click() {}
+
+void TRuvo1::RotateSphere1Click() {}
+
+void TRuvo1::Flare1Click() {}
+
+std::unique_ptr<QFileDialog> TRuvo1::CreateOpenDialog() {
+    auto Dialog = std::make_unique<QFileDialog>(this);
+    Dialog->setObjectName(QStringLiteral("OpenDialog1"));
+    Dialog->setFileMode(QFileDialog::ExistingFile);
+    Dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog, whose filter matching ignores letter case (song.MID is a MIDI file too).
+    Dialog->setOption(QFileDialog::DontUseNativeDialog);
+    Dialog->setNameFilter(QStringLiteral("Midi (*.mid)"));
+    Dialog->setFilter(Dialog->filter() & ~QDir::CaseSensitive);
+    return Dialog;
+}
+
+std::optional<std::string> TRuvo1::ExecuteOpenDialog() {
+    std::unique_ptr<QFileDialog> Dialog = CreateOpenDialog();
+    if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) return {};
+    return Dialog->selectedFiles().constFirst().toStdString();
+}
+
+void TRuvo1::SetTimerEnabled(bool Enabled) {
+    Timer1.SetEnabled(Enabled);
+}
+
+void TRuvo1::SetPlayEnabled(bool Enabled) {
+    Play1->setEnabled(Enabled);
+}
+
+void TRuvo1::SetStopEnabled(bool Enabled) {
+    Stop1->setEnabled(Enabled);
+}
+
+void TRuvo1::SetRewindEnabled(bool Enabled) {
+    Rewind1->setEnabled(Enabled);
+}
+
+void TRuvo1::SetBannerText(const std::string& Text) {
+    Label1->setText(QString::fromStdString(Text));
+}
+
+void TRuvo1::SetBannerVisible(bool Visible) {
+    Panel2->setVisible(Visible);
+}
+
+void TRuvo1::SetBuildBarVisible(bool Visible) {
+    ProgresSBarRM->setVisible(Visible);
+}
+
+void TRuvo1::SetBuildBarPosition(int32_t Position) {
+    ProgresSBarRM->setValue(Position);
+}
+
+bool TRuvo1::SeekBarVisible() const {
+    return ProgressBar1->isVisible();
+}
+
+void TRuvo1::SetSeekBarVisible(bool Visible) {
+    ProgressBar1->setVisible(Visible);
+}
+
+void TRuvo1::SetSeekBarPosition(int32_t Position) {
+    ProgressBar1->setValue(Position);
+}
+
+void TRuvo1::RepaintNow() {
+    repaint();
+}
+
+void TRuvo1::RunViewHandler(int32_t Mode) {
+    switch (Mode) {
+        case 1:
+            Sphere1Click();
+            break;
+        case 2:
+            N6arc1Click();
+            break;
+        case 3:
+            RotateSphere1Click();
+            break;
+        case 4:
+            Flare1Click();
+            break;
+        default:
+            break;
+    }
+}
+
+bool TRuvo1::event(QEvent* Event) {
+    if (Event->type() == QEvent::WindowActivate) Run(&TRuvo1::RuvoActivate);
+    return QMainWindow::event(Event);
+}
+
+void TRuvo1::resizeEvent(QResizeEvent* Event) {
+    QMainWindow::resizeEvent(Event);
+    Run(&TRuvo1::FormResize);
+}
+
+void TRuvo1::closeEvent(QCloseEvent* Event) {
+    Run(&TRuvo1::FormClose);
+    Event->accept();
+}
+
+bool TRuvo1::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == ProgressBar1 && (Event->type() == QEvent::MouseButtonPress ||
+                                    Event->type() == QEvent::MouseButtonDblClick)) {
+        auto* Press = static_cast<QMouseEvent*>(Event);
+        Guarded(this, [this, Press] { ProgressBar1MouseDown(Press); });
+        return true;
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "midi/MidiFile.h"
+#include "playback/PlaybackView.h"
+#include "playback/SongState.h"
+#include "scene/GLScene.h"
+#include "timing/AsyncTimer.h"
+
+class QAction;
+class QActionGroup;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QMouseEvent;
+class QProgressBar;
+class QWidget;
+class THelpWindow;
+class TAboutBox;
+
+// The main window: banner, 3D view, seek and build bars, the menu and the window-size
+// commands. It owns the song's state and every component the handlers use, and serves as the
+// view that playback control drives.
+class TRuvo1 : public QMainWindow, public TPlaybackView {
+    Q_OBJECT
+
+public:
+    explicit TRuvo1(QWidget* Parent = nullptr);
+    ~TRuvo1() override;
+
+    // Non-visual components and shared state, declared before the widgets that show them.
+    TSongState Song;
+    TMidiFile MidiFile1;
+    TGLScene GLScene1;
+    TAsyncTimer Timer1;
+
+    QWidget* GLSceneViewer1;
+    QProgressBar* ProgresSBarRM;
+    QWidget* Panel2;
+    QLabel* Label1;
+    QProgressBar* ProgressBar1;
+
+    QMenu* File1;
+    QAction* Open1;
+    QAction* Close1;
+    QMenu* View1;
+    QMenu* Visualisation1;
+    QActionGroup* VisualisationGroup;
+    QAction* Sphere1;
+    QAction* N6arc1;
+    QAction* RotateSphere1;
+    QAction* Flare1;
+    QAction* ZoomIn1;
+    QAction* ZoomOut1;
+    QAction* N1001;
+    QMenu* Realtime1;
+    QAction* Play1;
+    QAction* Stop1;
+    QAction* Rewind1;
+    QMenu* Help1;
+    QAction* About1;
+    QAction* RuvoHelp1;
+
+    // Application.HelpFile: the program's directory followed by "Rh.hlp".
+    QString HelpFile;
+    // Set by the start-up code; About1Click shows it.
+    TAboutBox* AboutBox = nullptr;
+
+    // Handlers of the window itself.
+    void FormCreate();
+    void RuvoActivate();
+    void FormResize();
+    void N1001Click();
+    void ZoomIn1Click();
+    void ZoomOut1Click();
+    void About1Click();
+    void RuvoHelp1Click();
+
+    // Handlers that playback control and the visualisations fill in.
+    void OpenClick();
+    void Close1Click();
+    void PlayClick();
+    void StopClick();
+    void Rewind1Click();
+    // A press on the seek bar; a double click's second press arrives as MouseButtonDblClick.
+    void ProgressBar1MouseDown(QMouseEvent* Event);
+    void FormClose();
+    void Ontimer();
+    void Sphere1Click();
+    void N6arc1Click();
+    void RotateSphere1Click();
+    void Flare1Click();
+
+    // The outer size the zoom commands work on: the window's own frame, without the window
+    // manager's decorations, which this program does not control.
+    int OuterWidth() const { return width(); }
+    int OuterHeight() const { return height(); }
+    void SetOuterWidth(int Width);
+    void SetOuterHeight(int Height);
+
+    // OpenDialog1 as File/Open shows it: one "Midi" filter on *.mid, any letter case.
+    std::unique_ptr<QFileDialog> CreateOpenDialog();
+
+    THelpWindow* HelpWindow() const { return FHelpWindow; }
+
+    // TPlaybackView
+    std::optional<std::string> ExecuteOpenDialog() override;
+    void SetTimerEnabled(bool Enabled) override;
+    void SetPlayEnabled(bool Enabled) override;
+    void SetStopEnabled(bool Enabled) override;
+    void SetRewindEnabled(bool Enabled) override;
+    void SetBannerText(const std::string& Text) override;
+    void SetBannerVisible(bool Visible) override;
+    void SetBuildBarVisible(bool Visible) override;
+    void SetBuildBarPosition(int32_t Position) override;
+    bool SeekBarVisible() const override;
+    void SetSeekBarVisible(bool Visible) override;
+    void SetSeekBarPosition(int32_t Position) override;
+    void RepaintNow() override;
+    void RunViewHandler(int32_t Mode) override;
+
+protected:
+    bool event(QEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    QAction* AddItem(QMenu* Menu, const char* Name, const QString& Caption,
+                     const QKeySequence& Shortcut, void (TRuvo1::*Handler)());
+    // Runs a handler inside the error guard.
+    void Run(void (TRuvo1::*Handler)());
+
+    THelpWindow* FHelpWindow = nullptr;
+};
