@@ -1,5 +1,6 @@
 #include "playback/NoteTable.h"
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <queue>
@@ -142,8 +143,10 @@ int32_t ReachableEvents(const TMidiTrack& Track, int32_t EndTick) {
 }  // namespace
 
 int32_t SongEndTick(const TMidiFile& MidiFile) {
-    int32_t End = 0;
-    for (int32_t R = 0; R < MidiFile.NumberOfTracks(); ++R) {
+    // Negative when every track ends below 0 (deltas are signed).
+    const int32_t Tracks = MidiFile.NumberOfTracks();
+    int32_t End = Tracks > 0 ? INT32_MIN : 0;
+    for (int32_t R = 0; R < Tracks; ++R) {
         const TMidiTrack* Track = MidiFile.TrackAt(R);
         const int32_t Count = Track->EventCount();
         const int32_t Last = Count > 0 ? Track->EventAt(Count - 1)->AbsoluteTicks : 0;
