@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QOpenGLWidget>
+#include <QString>
 #include <memory>
 
 class TGLScene;
@@ -16,11 +17,17 @@ public:
     ~TGLSceneViewer() override;
 
     TGLScene& Scene() const { return FScene; }
+    // Empty while the view works; otherwise the message of the EOpenGLError that made the
+    // view unusable ("Need at least OpenGL version 1.1").
+    const QString& OpenGLError() const { return FOpenGLError; }
+
+signals:
+    // The context turned out unusable when the view was first shown; the view stays empty.
+    // Qt calls initializeGL from its paint machinery, where an exception must not pass.
+    void OpenGLFailed(const QString& Message);
 
 protected:
-    // Throws EOpenGLError "Need at least OpenGL version 1.1" when the context offers less.
     void initializeGL() override;
-    void resizeGL(int W, int H) override;
     void paintGL() override;
 
 private:
@@ -28,4 +35,5 @@ private:
 
     TGLScene& FScene;
     std::unique_ptr<TGLRenderer> FRenderer;
+    QString FOpenGLError;
 };

@@ -1,0 +1,62 @@
+#include "scene/GLSceneViewer.h"
+
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+#include "scene/GLRenderer.h"
+#include "scene/GLScene.h"
+#include "scene/OpenGLError.h"
+
+TGLSceneViewer::TGLSceneViewer(TGLScene& Scene, QWidget* Parent)
+    : QOpenGLWidget(Parent), FScene(Scene), FRenderer(std::make_unique<TGLRenderer>()) {
+    // The renderer is fixed-function: a core or ES context would draw nothing.
+    QSurfaceFormat Format = format();
+    Format.setRenderableType(QSurfaceFormat::OpenGL);
+    Format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    Format.setVersion(2, 1);
+    Format.setDepthBufferSize(24);
+    Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    setFormat(Format);
+    // Qt merges update() requests into one paint; the scene calls this once per mark.
+    FScene.Change.OnMark = [this] { update(); };
+    FScene.Change.Clear();
+}
+
+TGLSceneViewer::~TGLSceneViewer() {
+    FScene.Change.OnMark = nullptr;
+    if (QOpenGLContext* Context = context())
+        disconnect(Context, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
+    ReleaseGL();
+}
+
+void TGLSceneViewer::initializeGL() {
+    // A new context (first show, or after a move to another window) starts with no geometry.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TGLSceneViewer::ReleaseGL,
+            Qt::UniqueConnection);
+    FOpenGLError.clear();
+    try {
+        if (context()->isOpenGLES()) throw EOpenGLError("Need at least OpenGL version 1.1");
+        FRenderer->InitGL();
+    } catch (const EOpenGLError& E) {
+        FOpenGLError = QString::fromUtf8(E.what());
+        emit OpenGLFailed(FOpenGLError);
+    }
+}
+
+void TGLSceneViewer::paintGL() {
+    // Marks made from here on ask for the next frame.
+    FScene.Change.Clear();
+    if (!FOpenGLError.isEmpty()) return;
+    // Scaling the size and the DPI alike keeps the projection of a high-density screen equal
+    // to that of its logical size, while the viewport covers every device pixel.
+    const qreal Ratio = devicePixelRatioF();
+    FRenderer->Render(FScene, qRound(width() * Ratio), qRound(height() * Ratio),
+                      static_cast<float>(logicalDpiX() * Ratio));
+}
+
+void TGLSceneViewer::ReleaseGL() {
+    if (!context() || FRenderer->CachedShapeCount() == 0) return;
+    makeCurrent();
+    FRenderer->ReleaseGL();
+    doneCurrent();
+}
