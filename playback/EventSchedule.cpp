@@ -1,0 +1,132 @@
+#include "playback/EventSchedule.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "midi/MidiFile.h"
+
+namespace {
+
+struct TTempoEvent {
+    int32_t Tick;
+    int32_t Track;
+    int32_t Index;
+    uint32_t UsPerQuarter;
+};
+
+// The value of a usable set-tempo event, 0 for any other event.
+uint32_t TempoOf(const TMidiEvent& E) {
+    if (E.Status != 0xFF || E.Data1 != 0x51 || E.Text.size() < 3) return 0;
+    return uint32_t(uint8_t(E.Text[0])) << 16 | uint32_t(uint8_t(E.Text[1])) << 8 |
+           uint32_t(uint8_t(E.Text[2]));
+}
+
+long double MsPerTick(uint32_t UsPerQuarter, int32_t TicksPerQuarter) {
+    const long double B = 60000000.0L / static_cast<long double>(UsPerQuarter);
+    return 60000.0L / (B * static_cast<long double>(TicksPerQuarter));
+}
+
+}  // namespace
+
+TTempoMap::TTempoMap(const TMidiFile& File, int32_t TicksPerQuarter) {
+    std::vector<TTempoEvent> Tempos;
+    for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
+        const TMidiTrack* Track = File.TrackAt(R);
+        for (int32_t I = 0; I < Track->EventCount(); ++I) {
+            const TMidiEvent& E = *Track->EventAt(I);
+            if (uint32_t T = TempoOf(E)) Tempos.push_back({E.AbsoluteTicks, R, I, T});
+        }
+    }
+    std::sort(Tempos.begin(), Tempos.end(), [](const TTempoEvent& A, const TTempoEvent& B) {
+        return std::tie(A.Tick, A.Track, A.Index) < std::tie(B.Tick, B.Track, B.Index);
+    });
+
+    Segments.push_back({0, 0.0L, MsPerTick(500000, TicksPerQuarter)});
+    for (const TTempoEvent& T : Tempos) {
+        const TSegment& Last = Segments.back();
+        const long double Start = TimeMs(T.Tick);
+        const long double Rate = MsPerTick(T.UsPerQuarter, TicksPerQuarter);
+        // Of several tempo events on one tick, the last in playing order holds.
+        if (T.Tick == Last.Tick)
+            Segments.back().MsPerTick = Rate;
+        else
+            Segments.push_back({T.Tick, Start, Rate});
+    }
+}
+
+long double TTempoMap::TimeMs(int32_t Tick) const {
+    // Segments are few and sorted; find the last one starting at or before Tick.
+    auto It = std::upper_bound(Segments.begin(), Segments.end(), Tick,
+                               [](int32_t T, const TSegment& S) { return T < S.Tick; });
+    const TSegment& S = It == Segments.begin() ? Segments.front() : *(It - 1);
+    const long double Ticks = static_cast<long double>(int64_t(Tick) - int64_t(S.Tick));
+    return S.StartMs + Ticks * S.MsPerTick;
+}
+
+TEventSchedule BuildEventSchedule(const TMidiFile& File) {
+    const TTempoMap Tempo(File, File.TicksPerQuarter());
+    struct TKey {
+        int32_t Tick, Track, Index;
+    };
+    std::vector<TKey> Keys;
+    int32_t EndTick = 0;
+    bool AnyEvent = false;
+    for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
+        const TMidiTrack* Track = File.TrackAt(R);
+        for (int32_t I = 0; I < Track->EventCount(); ++I) {
+            const TMidiEvent& E = *Track->EventAt(I);
+            if (!AnyEvent || E.AbsoluteTicks > EndTick) EndTick = E.AbsoluteTicks;
+            AnyEvent = true;
+            if (E.Status >= 0x80 && E.Status <= 0xEF) Keys.push_back({E.AbsoluteTicks, R, I});
+        }
+    }
+    // Each track is already in order; a stable sort by tick and track keeps file order.
+    std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& B) {
+        return std::tie(A.Tick, A.Track) < std::tie(B.Tick, B.Track);
+    });
+
+    TEventSchedule Schedule;
+    Schedule.Events.reserve(Keys.size());
+    for (const TKey& K : Keys) {
+        const TMidiEvent& E = *File.TrackAt(K.Track)->EventAt(K.Index);
+        Schedule.Events.push_back(
+            {Tempo.TimeMs(K.Tick), K.Tick, K.Track, E.Status, E.Data1, E.Data2});
+    }
+    Schedule.EndMs = AnyEvent ? std::max(0.0L, Tempo.TimeMs(EndTick)) : 0.0L;
+    return Schedule;
+}
+
+TChannelSnapshot ChannelStateBefore(const std::vector<TScheduledEvent>& Events, size_t End) {
+    TChannelSnapshot State;
+    End = std::min(End, Events.size());
+    for (size_t I = 0; I < End; ++I) {
+        const TScheduledEvent& E = Events[I];
+        TChannelState& C = State[E.Status & 0x0F];
+        switch (E.Status & 0xF0) {
+            case 0xB0:
+                if (E.Data1 == 121) {
+                    // Reset all controllers: what it resets goes back to the default; volume,
+                    // pan, bank and effect depths stay.
+                    for (int N : {1, 11, 64, 65, 66, 67, 98, 99, 100, 101}) C.Controller[N] = -1;
+                    C.PitchBend = -1;
+                    C.Pressure = -1;
+                } else if (E.Data1 < 120) {
+                    C.Controller[E.Data1] = E.Data2 & 0x7F;
+                }
+                // 120 and 122-127 switch sounds or modes, which a seek does not carry over.
+                break;
+            case 0xC0:
+                C.Program = E.Data1 & 0x7F;
+                break;
+            case 0xD0:
+                C.Pressure = E.Data1 & 0x7F;
+                break;
+            case 0xE0:
+                C.PitchBend = (E.Data1 & 0x7F) | (E.Data2 & 0x7F) << 7;
+                break;
+            default:
+                break;
+        }
+    }
+    return State;
+}

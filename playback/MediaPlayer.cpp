@@ -1,0 +1,452 @@
+#include "playback/MediaPlayer.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#ifdef RUVO_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+#include "midi/MidiFile.h"
+#include "playback/MciError.h"
+
+namespace {
+
+constexpr int kSilentBlock = 256;  // frames per render step of the silent clock
+constexpr int kMaxBuffers = 32;    // output and effect buffers a driver may hand us
+constexpr double kGain = 0.5;      // FluidSynth's 0.2 is too quiet for a whole GM band
+
+// FluidSynth logs to stderr by itself; we report what matters through exceptions instead.
+void MuteFluidSynthLog() {
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        for (int Level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(Level, nullptr, nullptr);
+    });
+}
+
+#ifdef RUVO_HAVE_ALSA
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// The driver probe on a machine without a sound card makes ALSA print its own complaints.
+fluid_audio_driver_t* OpenSoundDevice(fluid_settings_t* Settings, fluid_audio_func_t Func,
+                                      void* Data) {
+#ifdef RUVO_HAVE_ALSA
+    snd_lib_error_set_handler(QuietAlsa);
+#endif
+    fluid_audio_driver_t* Driver = new_fluid_audio_driver2(Settings, Func, Data);
+#ifdef RUVO_HAVE_ALSA
+    snd_lib_error_set_handler(nullptr);
+#endif
+    return Driver;
+}
+
+void SayNoSoundDeviceOnce() {
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        std::fputs("Ruvo: no sound device available; songs play silently in real time.\n", stderr);
+    });
+}
+
+std::string BaseName(const std::string& Path) {
+    const size_t Slash = Path.find_last_of("/\\");
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+void PutLe(std::ofstream& Out, uint32_t V, int Bytes) {
+    for (int I = 0; I < Bytes; ++I) Out.put(char((V >> (8 * I)) & 0xFF));
+}
+
+}  // namespace
+
+TMediaPlayer::TMediaPlayer(TMediaPlayerOptions Options) : FOptions(std::move(Options)) {
+    MuteFluidSynthLog();
+    // Loading a GM SoundFont takes most of a second: keep it off the start-up path.
+    FStarter = std::thread(&TMediaPlayer::StartEngine, this);
+}
+
+TMediaPlayer::~TMediaPlayer() {
+    // Stop the song, stop rendering, then free: deleting the synthesizer while anything still
+    // renders it crashes.
+    FShuttingDown = true;
+    if (FStarter.joinable()) FStarter.join();
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        FPlaying = false;
+        FPlayingFlag = false;
+        if (FSynth) fluid_synth_all_sounds_off(FSynth, -1);
+    }
+    if (FDriver) delete_fluid_audio_driver(FDriver);
+    {
+        std::lock_guard<std::mutex> Lock(FSilentLock);
+        FSilentStop = true;
+    }
+    FSilentWake.notify_all();
+    if (FSilentThread.joinable()) FSilentThread.join();
+    if (FSynth) delete_fluid_synth(FSynth);
+    if (FSettings) delete_fluid_settings(FSettings);
+}
+
+void TMediaPlayer::StartEngine() {
+    std::string Error;
+    FSettings = new_fluid_settings();
+    if (FSettings) {
+        fluid_settings_setnum(FSettings, "synth.sample-rate", FSampleRate);
+        fluid_settings_setnum(FSettings, "synth.gain", kGain);
+        // Locking 150 MB of samples in RAM fails for ordinary users and buys nothing here.
+        fluid_settings_setint(FSettings, "synth.lock-memory", 0);
+        FSynth = new_fluid_synth(FSettings);
+    }
+    if (!FSynth) {
+        Error = "The software synthesizer cannot be started";
+    } else if (!FShuttingDown &&
+               fluid_synth_sfload(FSynth, FOptions.SoundFont.c_str(), 1) == FLUID_FAILED) {
+        Error = "The General MIDI SoundFont \"" + FOptions.SoundFont +
+                "\" cannot be loaded; it comes with the package fluid-soundfont-gm";
+    } else if (!FShuttingDown) {
+        StartClock();
+    }
+    std::lock_guard<std::mutex> Lock(FEngineLock);
+    FEngineDone = true;
+    FEngineError = Error;
+    FEngineReady.notify_all();
+}
+
+void TMediaPlayer::StartClock() {
+    if (FOptions.Clock == TAudioClock::Offline) return;
+    const char* Env = std::getenv("RUVO_SILENT_AUDIO");
+    const bool Forced = Env && std::strcmp(Env, "1") == 0;
+    if (FOptions.Clock == TAudioClock::Device && !Forced) {
+        FDriver = OpenSoundDevice(FSettings, &TMediaPlayer::AudioCallback, this);
+        if (FDriver) {
+            FDeviceClock = true;
+            return;
+        }
+        SayNoSoundDeviceOnce();
+    }
+    FSilentThread = std::thread(&TMediaPlayer::SilentClockLoop, this);
+}
+
+void TMediaPlayer::WaitForEngine() {
+    std::unique_lock<std::mutex> Lock(FEngineLock);
+    FEngineReady.wait(Lock, [this] { return FEngineDone; });
+    if (!FEngineError.empty()) throw EMCIDeviceError(FEngineError);
+}
+
+void TMediaPlayer::SilentClockLoop() {
+    using Clock = std::chrono::steady_clock;
+    std::vector<float> Left(kSilentBlock), Right(kSilentBlock);
+    const Clock::time_point Start = Clock::now();
+    int64_t Rendered = 0;
+    std::unique_lock<std::mutex> Wait(FSilentLock);
+    while (!FSilentStop) {
+        Wait.unlock();
+        const int64_t Elapsed =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Start).count();
+        const int64_t Due = Elapsed * FSampleRate / 1000000;
+        // After a long stall (a suspended machine) skip ahead rather than race through it.
+        Rendered = std::max(Rendered, Due - FSampleRate);
+        while (Rendered < Due) {
+            const int N = int(std::min<int64_t>(kSilentBlock, Due - Rendered));
+            std::fill_n(Left.begin(), N, 0.0f);
+            std::fill_n(Right.begin(), N, 0.0f);
+            float* Out[2] = {Left.data(), Right.data()};
+            {
+                std::lock_guard<std::mutex> Lock(FLock);
+                RenderLocked(N, 2, Out);
+            }
+            Rendered += N;
+        }
+        Wait.lock();
+        FSilentWake.wait_for(Wait, std::chrono::milliseconds(5), [this] { return FSilentStop; });
+    }
+}
+
+int TMediaPlayer::AudioCallback(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]) {
+    // Only JACK's multi-channel set-up hands separate effect buffers; the effects are mixed
+    // into the dry ones either way.
+    (void)NFx;
+    (void)Fx;
+    auto* Self = static_cast<TMediaPlayer*>(Data);
+    std::lock_guard<std::mutex> Lock(Self->FLock);
+    Self->RenderLocked(Len, NOut, Out);
+    return FLUID_OK;
+}
+
+void TMediaPlayer::RenderLocked(int Frames, int NOut, float** Out) {
+    NOut = std::min(NOut, kMaxBuffers);
+    float* OutAt[kMaxBuffers];
+    float* FxAt[kMaxBuffers];
+    int Done = 0;
+    while (Done < Frames) {
+        int64_t Chunk = Frames - Done;
+        if (FPlaying) {
+            const size_t Count = FEventSample.size();
+            while (FNext < Count && FEventSample[FNext] <= FSample)
+                SendLocked(FSchedule.Events[FNext++]);
+            if (FSample >= FEndSample) {
+                // The end: the position stays there. Release what still sounds.
+                FPlaying = false;
+                FPlayingFlag = false;
+                fluid_synth_all_notes_off(FSynth, -1);
+            } else {
+                const int64_t Until =
+                    FNext < Count ? std::min(FEventSample[FNext], FEndSample) : FEndSample;
+                Chunk = std::min(Chunk, Until - FSample);
+            }
+        }
+        for (int I = 0; I < NOut; ++I) OutAt[I] = Out[I] + Done;
+        // Reverb and chorus go into the dry buffers: stereo pairs for each effect.
+        for (int I = 0; I < 2 * NOut; ++I) FxAt[I] = OutAt[I % NOut];
+        fluid_synth_process(FSynth, int(Chunk), std::min(2 * NOut, kMaxBuffers), FxAt, NOut, OutAt);
+        if (FPlaying) FSample += Chunk;
+        Done += int(Chunk);
+    }
+    PublishPositionLocked();
+}
+
+void TMediaPlayer::SendLocked(const TScheduledEvent& E) {
+    const int Channel = E.Status & 0x0F;
+    switch (E.Status & 0xF0) {
+        case 0x80:
+            fluid_synth_noteoff(FSynth, Channel, E.Data1);
+            break;
+        case 0x90:
+            if (E.Data2 == 0)
+                fluid_synth_noteoff(FSynth, Channel, E.Data1);
+            else
+                fluid_synth_noteon(FSynth, Channel, E.Data1, E.Data2);
+            break;
+        case 0xA0:
+            fluid_synth_key_pressure(FSynth, Channel, E.Data1, E.Data2);
+            break;
+        case 0xB0:
+            fluid_synth_cc(FSynth, Channel, E.Data1, E.Data2);
+            break;
+        case 0xC0:
+            fluid_synth_program_change(FSynth, Channel, E.Data1);
+            break;
+        case 0xD0:
+            fluid_synth_channel_pressure(FSynth, Channel, E.Data1);
+            break;
+        case 0xE0:
+            fluid_synth_pitch_bend(FSynth, Channel, (E.Data1 & 0x7F) | (E.Data2 & 0x7F) << 7);
+            break;
+        default:
+            break;
+    }
+}
+
+void TMediaPlayer::RestoreLocked(const TChannelSnapshot& State) {
+    // From the synthesizer's defaults (which also silences every voice) to the song's state.
+    fluid_synth_system_reset(FSynth);
+    for (int Channel = 0; Channel < 16; ++Channel) {
+        const TChannelState& C = State[size_t(Channel)];
+        auto Cc = [&](int N) {
+            if (C.Controller[size_t(N)] >= 0)
+                fluid_synth_cc(FSynth, Channel, N, C.Controller[size_t(N)]);
+        };
+        // Data entry after the parameter numbers so that it reaches the selected parameter;
+        // increments are relative and cannot be replayed as a value.
+        for (int N = 0; N < 120; ++N)
+            if (N != 6 && N != 38 && N != 96 && N != 97) Cc(N);
+        Cc(6);
+        Cc(38);
+        // After the bank select controllers, which take effect at the program change.
+        if (C.Program >= 0) fluid_synth_program_change(FSynth, Channel, C.Program);
+        if (C.PitchBend >= 0) fluid_synth_pitch_bend(FSynth, Channel, C.PitchBend);
+        if (C.Pressure >= 0) fluid_synth_channel_pressure(FSynth, Channel, C.Pressure);
+    }
+}
+
+int32_t TMediaPlayer::MsOfSample(int64_t Sample) const {
+    if (Sample >= FEndSample) return FLength;
+    return int32_t(std::min<int64_t>(Sample * 1000 / FSampleRate, FLength));
+}
+
+void TMediaPlayer::PublishPositionLocked() {
+    FPositionMs = FOpen ? MsOfSample(FSample) : 0;
+}
+
+void TMediaPlayer::CloseFile() {
+    std::lock_guard<std::mutex> Lock(FLock);
+    FPlaying = false;
+    FPlayingFlag = false;
+    // An open file means the engine has started; before that the synthesizer is not ours to touch.
+    if (FOpen) fluid_synth_all_sounds_off(FSynth, -1);
+    FOpen = false;
+    FSchedule = {};
+    FEventSample.clear();
+    FEndSample = 0;
+    FLength = 0;
+    FNext = 0;
+    FSample = 0;
+    PublishPositionLocked();
+}
+
+void TMediaPlayer::Open(const std::string& FileName) {
+    CloseFile();
+    const std::string Shown = BaseName(FileName);
+    TMidiFile File;
+    File.SetFilename(FileName);
+    try {
+        File.LoadFile();
+    } catch (const std::exception& E) {
+        throw EMCIDeviceError("Cannot play \"" + Shown + "\": " + E.what());
+    }
+    if (File.TicksPerQuarter() <= 0)
+        throw EMCIDeviceError("Cannot play \"" + Shown + "\": the file gives no time division");
+    TEventSchedule Schedule = BuildEventSchedule(File);
+    WaitForEngine();
+
+    const long double Rate = FSampleRate;
+    auto SampleOf = [&](long double Ms) {
+        constexpr long double Max = static_cast<long double>(INT64_MAX / 2);
+        return static_cast<int64_t>(std::min(Max, std::nearbyint(Ms * Rate / 1000)));
+    };
+    std::vector<int64_t> Samples;
+    Samples.reserve(Schedule.Events.size());
+    for (const TScheduledEvent& E : Schedule.Events) Samples.push_back(SampleOf(E.TimeMs));
+    const int64_t EndSample = SampleOf(Schedule.EndMs);
+    const int32_t Length =
+        static_cast<int32_t>(std::min<long double>(INT32_MAX, std::nearbyint(Schedule.EndMs)));
+
+    std::lock_guard<std::mutex> Lock(FLock);
+    FSchedule = std::move(Schedule);
+    FEventSample = std::move(Samples);
+    FEndSample = EndSample;
+    FLength = Length;
+    FNext = 0;
+    FSample = 0;
+    RestoreLocked(TChannelSnapshot{});
+    FOpen = true;
+    PublishPositionLocked();
+}
+
+void TMediaPlayer::RequireOpen() const {
+    if (!FOpen) throw EMCIDeviceError("No MCI device open");
+}
+
+void TMediaPlayer::Play() {
+    RequireOpen();
+    std::lock_guard<std::mutex> Lock(FLock);
+    FPlaying = true;
+    FPlayingFlag = true;
+}
+
+void TMediaPlayer::Stop() {
+    RequireOpen();
+    std::lock_guard<std::mutex> Lock(FLock);
+    FPlaying = false;
+    FPlayingFlag = false;
+    fluid_synth_all_sounds_off(FSynth, -1);
+}
+
+int32_t TMediaPlayer::Position() {
+    return FPositionMs;
+}
+
+void TMediaPlayer::SetPosition(int32_t Ms) {
+    RequireOpen();
+    Ms = std::clamp(Ms, 0, FLength);
+    // Rounded up, so that the position read back is Ms itself.
+    const int64_t Target = (int64_t(Ms) * FSampleRate + 999) / 1000;
+    // Only this thread changes the schedule, so it is read here without the lock.
+    const size_t Next = size_t(std::lower_bound(FEventSample.begin(), FEventSample.end(), Target) -
+                               FEventSample.begin());
+    const TChannelSnapshot State = ChannelStateBefore(FSchedule.Events, Next);
+    std::lock_guard<std::mutex> Lock(FLock);
+    RestoreLocked(State);
+    FNext = Next;
+    FSample = Target;
+    PublishPositionLocked();
+}
+
+void TMediaPlayer::Rewind() {
+    SetPosition(0);
+}
+
+int32_t TMediaPlayer::Length() {
+    RequireOpen();
+    return FLength;
+}
+
+bool TMediaPlayer::IsOpen() const {
+    return FOpen;
+}
+
+bool TMediaPlayer::IsPlaying() const {
+    return FPlayingFlag;
+}
+
+bool TMediaPlayer::HasSoundDevice() const {
+    return FDeviceClock;
+}
+
+void TMediaPlayer::RequireOffline(const char* What) const {
+    if (FOptions.Clock != TAudioClock::Offline)
+        throw std::logic_error(std::string(What) + " needs the offline clock");
+    RequireOpen();
+}
+
+void TMediaPlayer::Render(int32_t Frames, float* Left, float* Right) {
+    RequireOffline("Render");
+    std::fill_n(Left, Frames, 0.0f);
+    std::fill_n(Right, Frames, 0.0f);
+    float* Out[2] = {Left, Right};
+    std::lock_guard<std::mutex> Lock(FLock);
+    RenderLocked(Frames, 2, Out);
+}
+
+void TMediaPlayer::RenderOffline(const std::string& WavPath, int32_t TailMs) {
+    RequireOffline("RenderOffline");
+    Rewind();
+    const int64_t Frames = FEndSample + int64_t(std::max(TailMs, 0)) * FSampleRate / 1000;
+    const uint64_t DataBytes = uint64_t(Frames) * 4;
+    if (DataBytes > UINT32_MAX - 36) throw EMCIDeviceError("The song is too long for a WAV file");
+    std::ofstream Out(WavPath, std::ios::binary | std::ios::trunc);
+    if (!Out) throw EMCIDeviceError("Cannot write \"" + WavPath + "\"");
+    Out.write("RIFF", 4);
+    PutLe(Out, uint32_t(36 + DataBytes), 4);
+    Out.write("WAVEfmt ", 8);
+    PutLe(Out, 16, 4);
+    PutLe(Out, 1, 2);  // PCM
+    PutLe(Out, 2, 2);  // stereo
+    PutLe(Out, uint32_t(FSampleRate), 4);
+    PutLe(Out, uint32_t(FSampleRate) * 4, 4);
+    PutLe(Out, 4, 2);
+    PutLe(Out, 16, 2);
+    Out.write("data", 4);
+    PutLe(Out, uint32_t(DataBytes), 4);
+
+    Play();
+    constexpr int Block = 4096;
+    std::vector<float> Left(Block), Right(Block);
+    std::vector<char> Bytes(Block * 4);
+    for (int64_t Done = 0; Done < Frames;) {
+        const int N = int(std::min<int64_t>(Block, Frames - Done));
+        Render(N, Left.data(), Right.data());
+        char* P = Bytes.data();
+        for (int I = 0; I < N; ++I) {
+            for (float V : {Left[size_t(I)], Right[size_t(I)]}) {
+                const auto S = int16_t(std::lrint(std::clamp(V, -1.0f, 1.0f) * 32767.0f));
+                *P++ = char(uint16_t(S) & 0xFF);
+                *P++ = char(uint16_t(S) >> 8);
+            }
+        }
+        Out.write(Bytes.data(), std::streamsize(N) * 4);
+        Done += N;
+    }
+    Stop();
+    if (!Out.flush()) throw EMCIDeviceError("Cannot write \"" + WavPath + "\"");
+}

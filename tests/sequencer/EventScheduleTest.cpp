@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SequencerTestSupport.h"
+#include "playback/EventSchedule.h"
+
+using seqtest::LoadSong;
+using seqtest::WriteSong;
+using smf::Track;
+
+namespace {
+
+// --- Tempo map: the time of a tick, with the exact tempo --------------------------------------
+
+struct TTempoCase {
+    const char* Name;
+    int Division;
+    std::vector<Track> Tracks;
+    int32_t Tick;
+    long double ExpectedMs;
+};
+
+std::vector<TTempoCase> TempoCases() {
+    return {
+        {"NoTempoEventIs120Bpm", 480, {Track().EndOfTrack(960)}, 960, 1000},
+        {"TempoChangeMidSong",
+         96,
+         {Track().Tempo(0, 500000).Tempo(960, 1000000).EndOfTrack(96)},
+         1056,
+         6000},
+        {"120BpmUntilFirstTempo", 480, {Track().Tempo(480, 250000).EndOfTrack(480)}, 960, 750},
+        // 700000 us is 85.714... bpm: the whole-number 85 would give 7058.8 ms.
+        {"ExactTempoNotWholeBpm", 480, {Track().Tempo(0, 700000).EndOfTrack(4800)}, 4800, 7000},
+        {"ShortTempoEventIgnored",
+         480,
+         {Track().Meta(0, 0x51, std::string("\x07\xA1", 2)).EndOfTrack(480)},
+         480,
+         500},
+        {"ZeroTempoIgnored", 480, {Track().Tempo(0, 0).EndOfTrack(480)}, 480, 500},
+        {"TempoInLaterTrackAppliesToAll",
+         480,
+         {Track().EndOfTrack(960), Track().Tempo(480, 1000000).EndOfTrack(480)},
+         960,
+         1500},
+        {"LastTempoOnOneTickHolds",
+         480,
+         {Track().Tempo(0, 250000).Tempo(0, 1000000).EndOfTrack(480)},
+         480,
+         1000},
+        {"SameTickTempoInLaterTrackHolds",
+         480,
+         {Track().Tempo(0, 250000).EndOfTrack(480), Track().Tempo(0, 1000000).EndOfTrack(0)},
+         480,
+         1000},
+    };
+}
+
+class TempoMapTest : public testing::TestWithParam<TTempoCase> {};
+
+TEST_P(TempoMapTest, TimeOfTick) {
+    const TTempoCase& C = GetParam();
+    auto File =
+        LoadSong(WriteSong(std::string(C.Name) + ".mid", smf::File(1, C.Division, C.Tracks)));
+    const TTempoMap Map(*File, File->TicksPerQuarter());
+    EXPECT_NEAR(double(Map.TimeMs(C.Tick)), double(C.ExpectedMs), 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TempoMapTest, testing::ValuesIn(TempoCases()),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// --- The merged schedule ----------------------------------------------------------------------
+
+TEST(EventScheduleTest, MergesTracksByTickThenTrackThenFileOrderAndKeepsOnlyChannelMessages) {
+    // Track 0: a tempo change at tick 480 (to 60 bpm) and a note; track 1: two events on the
+    // ticks of track 0's events; the ending meta event of track 1 comes last of all.
+    const auto Bytes = smf::File(1, 480,
+                                 {Track()
+                                      .Program(0, 0, 5)
+                                      .Tempo(0, 500000)
+                                      .Tempo(480, 1000000)
+                                      .NoteOn(0, 0, 60, 100)
+                                      .NoteOff(480, 0, 60)
+                                      .EndOfTrack(),
+                                  Track()
+                                      .Control(0, 1, 7, 90)
+                                      .Program(0, 1, 9)
+                                      .NoteOn(480, 1, 64, 80)
+                                      .NoteOff(960, 1, 64)
+                                      .EndOfTrack(480)});
+    auto File = LoadSong(WriteSong("merge.mid", Bytes));
+    const TEventSchedule S = BuildEventSchedule(*File);
+
+    struct TExpected {
+        int32_t Tick, Track;
+        uint8_t Status, Data1;
+        long double Ms;
+    };
+    const std::vector<TExpected> Expected = {
+        {0, 0, 0xC0, 5, 0},        {0, 1, 0xB1, 7, 0},      {0, 1, 0xC1, 9, 0},
+        {480, 0, 0x90, 60, 500},   {480, 1, 0x91, 64, 500}, {960, 0, 0x80, 60, 1500},
+        {1440, 1, 0x81, 64, 2500},
+    };
+    ASSERT_EQ(S.Events.size(), Expected.size());
+    for (size_t I = 0; I < Expected.size(); ++I) {
+        SCOPED_TRACE(I);
+        EXPECT_EQ(S.Events[I].Tick, Expected[I].Tick);
+        EXPECT_EQ(S.Events[I].Track, Expected[I].Track);
+        EXPECT_EQ(S.Events[I].Status, Expected[I].Status);
+        EXPECT_EQ(S.Events[I].Data1, Expected[I].Data1);
+        EXPECT_NEAR(double(S.Events[I].TimeMs), double(Expected[I].Ms), 1e-9);
+    }
+    // The end is the last event of any kind: track 1's end of track at tick 1920.
+    EXPECT_NEAR(double(S.EndMs), 3500.0, 1e-9);
+}
+
+TEST(EventScheduleTest, EmptySongEndsAtZero) {
+    auto File = LoadSong(WriteSong("empty.mid", smf::File(1, 480, {Track().EndOfTrack()})));
+    const TEventSchedule S = BuildEventSchedule(*File);
+    EXPECT_TRUE(S.Events.empty());
+    EXPECT_EQ(S.EndMs, 0);
+}
+
+// --- Channel state at a seek target -----------------------------------------------------------
+
+TScheduledEvent Msg(uint8_t Status, uint8_t D1, uint8_t D2 = 0) {
+    return {0, 0, 0, Status, D1, D2};
+}
+
+TEST(ChannelStateTest, KeepsTheLatestProgramControllersAndBendBeforeTheTarget) {
+    const std::vector<TScheduledEvent> Events = {
+        Msg(0xC0, 10),         Msg(0xB0, 7, 100),  Msg(0xB0, 0, 1),
+        Msg(0xE0, 0x00, 0x50), Msg(0x90, 60, 100), Msg(0xC0, 12),
+        Msg(0xB0, 7, 64),      Msg(0xD0, 33),      Msg(0xC3, 40),          // channel 3
+        Msg(0xC0, 99),         Msg(0xB0, 7, 1),    Msg(0xE0, 0x7F, 0x7F),  // after the target
+    };
+    const TChannelSnapshot S = ChannelStateBefore(Events, 9);
+
+    TChannelState C0;
+    C0.Program = 12;
+    C0.Controller[7] = 64;
+    C0.Controller[0] = 1;
+    C0.PitchBend = 0x50 << 7;
+    C0.Pressure = 33;
+    EXPECT_EQ(S[0], C0);
+    EXPECT_EQ(S[3].Program, 40);
+    EXPECT_EQ(S[1], TChannelState());
+    // A target past the end takes every event.
+    EXPECT_EQ(ChannelStateBefore(Events, 1000)[0].Program, 99);
+    EXPECT_EQ(ChannelStateBefore(Events, 0), TChannelSnapshot());
+}
+
+TEST(ChannelStateTest, ResetAllControllersKeepsVolumePanBankAndIgnoresModeMessages) {
+    const std::vector<TScheduledEvent> Events = {
+        Msg(0xB2, 7, 90),  Msg(0xB2, 10, 20), Msg(0xB2, 0, 2),   Msg(0xB2, 64, 127),
+        Msg(0xB2, 1, 50),  Msg(0xE2, 0, 0),   Msg(0xD2, 9),      Msg(0xB2, 121, 0),
+        Msg(0xB2, 123, 0), Msg(0xB2, 120, 0), Msg(0xB2, 127, 0),
+    };
+    const TChannelState C = ChannelStateBefore(Events, Events.size())[2];
+    TChannelState Expected;
+    Expected.Controller[7] = 90;
+    Expected.Controller[10] = 20;
+    Expected.Controller[0] = 2;
+    EXPECT_EQ(C, Expected);
+}
+
+}  // namespace
