@@ -19,6 +19,13 @@ bool IsTempo(const TMidiEvent& E) {
     return E.Status == 0xFF && E.Data1 == 0x51;
 }
 
+// Round to nearest, ties to even. llrint is one instruction where nearbyint saves and
+// restores the floating-point environment, which showed in the build time of large songs.
+long double RoundHalfEven(long double X) {
+    if (std::fabs(X) < 0x1p62L) return static_cast<long double>(std::llrint(X));
+    return std::nearbyint(X);
+}
+
 // Turns ticks into song time with the exact tempo. Every operation is one long double step
 // in the order given, so that times at exact halves round the same way on every build.
 class TTempoMap {
@@ -32,7 +39,7 @@ public:
         q = q * 60000;
         q = OffsetMs + q;
         q = q / 100;
-        const long double R = std::nearbyint(q);
+        const long double R = RoundHalfEven(q);
         // Saturate instead of wrapping: only absurd tick spans get here.
         constexpr long double Limit = 21474836;  // 100 x this still fits in 32 bits
         if (R > Limit) return 2147483600;
@@ -46,7 +53,7 @@ public:
                            uint32_t(uint8_t(E.Text[2]));
         if (T == 0) return;
         // The offset is a whole number of ms, kept in long double so that no file can overflow it.
-        OffsetMs = OffsetMs + std::nearbyint(Ticks(Tick) / BQ * 60000);
+        OffsetMs = OffsetMs + RoundHalfEven(Ticks(Tick) / BQ * 60000);
         File.SetBpm(static_cast<int32_t>(60000000u / T));
         SetTempo(T);
         TempoTick = Tick;
