@@ -203,13 +203,14 @@ TMidiFile::~TMidiFile() = default;
 void TMidiFile::LoadFile() {
     FTracks.clear();
     if (FFilename.empty()) Fail("Invalid filename");
-    const int Fd = ::open(FFilename.c_str(), O_RDONLY | O_CLOEXEC);
+    const int Fd = ::open(FFilename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (Fd < 0) FailOpen(errno);
     TFileHandle File(Fd);
     struct stat St;
     if (::fstat(Fd, &St) != 0) FailIo(errno);
-    // Opening a folder succeeds on Linux; reading it must not.
-    if (S_ISDIR(St.st_mode)) Fail("File access denied");
+    // Opening a folder succeeds on Linux, and a pipe or device has no size to walk chunks by;
+    // only regular files are read. (O_NONBLOCK above keeps a pipe without writer from hanging.)
+    if (!S_ISREG(St.st_mode)) Fail("File access denied");
     TFileSource Source(Fd, St.st_size > 0 ? uint64_t(St.st_size) : 0);
     ReadChunks(Source);
 }

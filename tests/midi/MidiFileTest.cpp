@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -464,6 +465,14 @@ const std::vector<OpenCase> kOpenCases = {
      },
      "Invalid filename"},
     {"Folder", [] { return TempDir().string(); }, "File access denied"},
+    {"Pipe",
+     [] {
+         const fs::path P = TempDir() / "pipe.mid";
+         fs::remove(P);
+         mkfifo(P.c_str(), 0600);
+         return P.string();
+     },
+     "File access denied"},
     {"SymlinkLoop",
      [] {
          const fs::path L = TempDir() / "loop.mid";
