@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "playback/NoteEntry.h"
+#include "playback/SongState.h"
+#include "visuals/Lanes.h"
+
+class TGLScene;
+class TCylinder;
+
+// Mode 2: one cylinder per lane in a row; a note makes it jump to Pitch / 40, from where it
+// sinks and shrinks until it rests just under the floor. GLCamera2 circles the row.
+class TJumpingCylinder {
+public:
+    TJumpingCylinder(TGLScene& Scene, const TSongState& Song) : FScene(Scene), FSong(Song) {}
+
+    void BuildScene();
+    void PlayNote(const TNoteEntry& Entry);
+    void AnimateFrame();
+    void Forget() { LaneCylinders.fill(nullptr); }
+
+    TCylinder* Cylinder(int32_t Lane) const { return LaneCylinders[Lane]; }
+    // The pitch that scales lane Lane: that of NoteTable entry number Lane.
+    long double ReferencePitch(int32_t Lane) const;
+
+    // Used when the reference entry is missing or has pitch 0, which would divide by zero.
+    static constexpr int32_t kFallbackReferencePitch = 60;
+
+private:
+    TGLScene& FScene;
+    const TSongState& FSong;
+    std::array<TCylinder*, kLaneSlots> LaneCylinders{};
+};

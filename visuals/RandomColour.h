@@ -1,0 +1,6 @@
+#pragma once
+
+class TGLBaseSceneObject;
+
+// Sets the emission Green, then Red, then Blue of Object to one fresh Random() each.
+void RandomColour(TGLBaseSceneObject& Object);
