@@ -122,7 +122,8 @@ void TTimerThread::Run() {
         if (Failure) {
             // Reported on the owner thread after the delivery has returned, so that an error
             // display there cannot hold the worker; the worker ends, no tick comes any more.
-            HandOff.Post([this, Failure] {
+            // The worker keeps no reference, so the error is released on the owner thread.
+            HandOff.Post([this, Failure = std::move(Failure)] {
                 if (!Terminating && OnError) OnError(Failure);
             });
             Lock.lock();
