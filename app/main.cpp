@@ -27,6 +27,8 @@ int main(int argc, char* argv[]) {
     TRuvo1 Ruvo1;
     Ruvo1.AboutBox = new TAboutBox(&Ruvo1);
     Ruvo1.show();
+    // Without a window manager the on-top hint does nothing; keep the splash in front anyway.
+    if (SplashScreen.isVisible()) SplashScreen.raise();
 
     return Application.exec();
 }
