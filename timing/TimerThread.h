@@ -63,7 +63,7 @@ private:
     std::condition_variable EndCv;   // owner waits here for the worker to end
     bool WakeSignalled = false;      // auto-reset: a wait it ends gives no tick
     bool Resumed = false;            // set by enabling with Interval > 0; ends the sleep
-    bool PriorityPending = false;
+    bool PriorityPending = true;     // the worker starts with tpNormal, not its creator's level
 
     std::atomic<bool> EnabledFlag{false};
     std::atomic<uint16_t> IntervalMs{1000};
