@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins
   libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev zlib1g-dev
   libfluidsynth-dev fluid-soundfont-gm
   xvfb xauth libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
