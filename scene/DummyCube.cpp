@@ -1,6 +1,6 @@
 #include "scene/DummyCube.h"
 
-#include <algorithm>
+#include <cstddef>
 
 void TDummyCube::DeleteChildren() {
     if (FChildren.empty()) return;
@@ -9,11 +9,21 @@ void TDummyCube::DeleteChildren() {
 }
 
 void TDummyCube::Free(TGLBaseSceneObject* Child) {
-    if (!Child) return;
-    // Children freed one by one are usually the oldest (flying cubes) or the newest (trails).
-    auto It = std::find_if(FChildren.begin(), FChildren.end(),
-                           [Child](const auto& P) { return P.get() == Child; });
-    if (It == FChildren.end()) return;
-    FChildren.erase(It);
+    if (!Child || FChildren.empty()) return;
+    // Children freed one by one are usually the oldest (flying cubes) or the newest (trails):
+    // look from both ends at once.
+    size_t Lo = 0, Hi = FChildren.size() - 1;
+    while (Lo <= Hi) {
+        if (FChildren[Lo].get() == Child) break;
+        if (FChildren[Hi].get() == Child) {
+            Lo = Hi;
+            break;
+        }
+        ++Lo;
+        if (Hi == 0) break;
+        --Hi;
+    }
+    if (Lo >= FChildren.size() || FChildren[Lo].get() != Child) return;
+    FChildren.erase(FChildren.begin() + static_cast<std::ptrdiff_t>(Lo));
     FChange->Mark();
 }
