@@ -17,7 +17,9 @@
 #include "app/About.h"
 #include "app/ErrorGuard.h"
 #include "app/HelpWindow.h"
+#include "app/MousePress.h"
 #include "app/WindowZoom.h"
+#include "visuals/Random.h"
 
 #ifdef RUVO_HAVE_SCENE_GL
 #include "scene/GLSceneViewer.h"
@@ -185,8 +187,7 @@ void TRuvo1::Run(void (TRuvo1::*Handler)()) {
 }
 
 void TRuvo1::FormCreate() {
-    // Seeding the program's random generator belongs here, first: Randomize() of the
-    // visualisations' generator, once that module is linked into the program.
+    Randomize();
     HelpFile =
         QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("Rh.hlp");
     Song.VisualMode = 1;
@@ -249,7 +250,7 @@ void TRuvo1::StopClick() {}
 
 void TRuvo1::Rewind1Click() {}
 
-void TRuvo1::ProgressBar1MouseDown(QMouseEvent*) {}
+void TRuvo1::ProgressBar1MouseDown(TMouseButton, TShiftState, int32_t, int32_t) {}
 
 void TRuvo1::FormClose() {}
 
@@ -366,8 +367,10 @@ void TRuvo1::closeEvent(QCloseEvent* Event) {
 bool TRuvo1::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == ProgressBar1 && (Event->type() == QEvent::MouseButtonPress ||
                                     Event->type() == QEvent::MouseButtonDblClick)) {
-        auto* Press = static_cast<QMouseEvent*>(Event);
-        Guarded(this, [this, Press] { ProgressBar1MouseDown(Press); });
+        const TMousePress Press = MousePressOf(*static_cast<QMouseEvent*>(Event));
+        Guarded(this, [this, &Press] {
+            ProgressBar1MouseDown(Press.Button, Press.Shift, Press.X, Press.Y);
+        });
         return true;
     }
     return QMainWindow::eventFilter(Watched, Event);

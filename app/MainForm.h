@@ -7,6 +7,7 @@
 #include <string>
 
 #include "midi/MidiFile.h"
+#include "playback/PlaybackControl.h"
 #include "playback/PlaybackView.h"
 #include "playback/SongState.h"
 #include "scene/GLScene.h"
@@ -17,7 +18,6 @@ class QActionGroup;
 class QFileDialog;
 class QLabel;
 class QMenu;
-class QMouseEvent;
 class QProgressBar;
 class QWidget;
 class THelpWindow;
@@ -87,8 +87,8 @@ public:
     void PlayClick();
     void StopClick();
     void Rewind1Click();
-    // A press on the seek bar; a double click's second press arrives as MouseButtonDblClick.
-    void ProgressBar1MouseDown(QMouseEvent* Event);
+    // A press on the seek bar, X and Y within the bar.
+    void ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void FormClose();
     void Ontimer();
     void Sphere1Click();

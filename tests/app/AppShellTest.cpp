@@ -23,6 +23,7 @@
 #include "app/HelpWindow.h"
 #include "app/JpegImage.h"
 #include "app/MainForm.h"
+#include "app/MousePress.h"
 #include "app/Splash.h"
 #include "app/WindowZoom.h"
 
@@ -246,6 +247,92 @@ TEST_F(MainWindow, OpenDialogListsMidiFilesInAnyCase) {
     EXPECT_EQ(Dialog->nameFilters(), QStringList({"Midi (*.mid)"}));
     EXPECT_FALSE(Dialog->filter().testFlag(QDir::CaseSensitive));
 }
+
+TEST_F(MainWindow, ActivationKeepsThePicturesOfAPlayingSongMoving) {
+    int Ticks = 0;
+    Window.Timer1.OnTimer = [&Ticks](TAsyncTimer*) { ++Ticks; };
+    Window.SetTimerEnabled(true);
+    // As when the About box or the splash screen gives the focus back.
+    QEvent Activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&Window, &Activate);
+    EXPECT_TRUE(Window.Timer1.Enabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Ticks >= 2; }, 3000));
+}
+
+// ---- Seek bar presses -------------------------------------------------------------------
+
+struct TPressCase {
+    const char* Name;
+    QEvent::Type Type;
+    Qt::MouseButton Button;
+    Qt::MouseButtons Held;  // buttons down besides the pressed one
+    Qt::KeyboardModifiers Keys;
+    TMouseButton WantButton;
+    TShiftState WantShift;
+};
+
+class SeekBarPress : public ::testing::TestWithParam<TPressCase> {};
+
+TEST_P(SeekBarPress, GivesButtonAndShiftState) {
+    const TPressCase& Case = GetParam();
+    const QPointF At(37, 5);
+    const QMouseEvent Event(Case.Type, At, At, Case.Button, Case.Button | Case.Held, Case.Keys);
+    const TMousePress Press = MousePressOf(Event);
+    EXPECT_EQ(Press.Button, Case.WantButton);
+    EXPECT_EQ(Press.Shift, Case.WantShift);
+    EXPECT_EQ(Press.X, 37);
+    EXPECT_EQ(Press.Y, 5);
+}
+
+const TPressCase PressCases[] = {
+    {"Left", QEvent::MouseButtonPress, Qt::LeftButton, {}, {}, TMouseButton::mbLeft, ssLeft},
+    {"Right", QEvent::MouseButtonPress, Qt::RightButton, {}, {}, TMouseButton::mbRight, ssRight},
+    {"Middle",
+     QEvent::MouseButtonPress,
+     Qt::MiddleButton,
+     {},
+     {},
+     TMouseButton::mbMiddle,
+     ssMiddle},
+    {"LeftWithShift",
+     QEvent::MouseButtonPress,
+     Qt::LeftButton,
+     {},
+     Qt::ShiftModifier,
+     TMouseButton::mbLeft,
+     ssLeft | ssShift},
+    {"RightWithCtrlAlt",
+     QEvent::MouseButtonPress,
+     Qt::RightButton,
+     {},
+     Qt::ControlModifier | Qt::AltModifier,
+     TMouseButton::mbRight,
+     ssRight | ssCtrl | ssAlt},
+    {"LeftWhileRightHeld",
+     QEvent::MouseButtonPress,
+     Qt::LeftButton,
+     Qt::RightButton,
+     {},
+     TMouseButton::mbLeft,
+     ssLeft | ssRight},
+    {"LeftDoubleClick",
+     QEvent::MouseButtonDblClick,
+     Qt::LeftButton,
+     {},
+     {},
+     TMouseButton::mbLeft,
+     ssLeft | ssDouble},
+    {"BackButton",
+     QEvent::MouseButtonPress,
+     Qt::BackButton,
+     {},
+     {},
+     TMouseButton::mbMiddle,
+     ssMiddle},
+};
+
+INSTANTIATE_TEST_SUITE_P(Presses, SeekBarPress, ::testing::ValuesIn(PressCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // ---- Errors -------------------------------------------------------------------------------
 
