@@ -4,6 +4,10 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSurfaceFormat>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <link.h>
 
 #include "scene/GLScene.h"
 #include "scene/GLSceneViewer.h"
@@ -38,6 +42,18 @@ void Settle() {
     while (T.elapsed() < 100) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The GL driver is unloaded when the display closes, after which the leak checker can no longer
+// name it and the suppressions for the driver's own leftovers would miss. Keep it loaded.
+void PinGLDriver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* Info, size_t, void*) {
+            if (Info->dlpi_name && std::strstr(Info->dlpi_name, "_dri.so"))
+                dlopen(Info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 int LitPixels(const QImage& Image) {
     int N = 0;
     for (int Y = 0; Y < Image.height(); ++Y)
@@ -53,6 +69,7 @@ TEST(GLSceneViewer, ShowsTheSceneAndRepaintsOncePerBurstOfChanges) {
     Viewer.show();
     ASSERT_TRUE(ProcessUntil([&] { return Viewer.Paints > 0; })) << "the view never painted";
     EXPECT_TRUE(Viewer.OpenGLError().isEmpty()) << Viewer.OpenGLError().toStdString();
+    PinGLDriver();
     EXPECT_EQ(LitPixels(Viewer.grabFramebuffer()), 0) << "no children: all black";
     Settle();
 

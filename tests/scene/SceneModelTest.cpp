@@ -209,7 +209,7 @@ TEST_P(SceneChangeMarks, OneRequestPerBurstUntilCleared) {
     M.S.DummyCube1.AddNewChild<TSphere>()->Material.FrontProperties.Emission.SetRed(1);
     EXPECT_EQ(M.Calls, 1);
     M.S.Change.Clear();
-    M.Sphere->SetRadius(2);
+    M.S.GLLightSource1.Position.SetZ(1);  // the case may have freed the objects
     EXPECT_EQ(M.Calls, 2);
 }
 
