@@ -1,29 +1,125 @@
-// ruvo-render SONG.mid OUT.wav [TAIL_MS]: renders the song as Ruvo plays it, faster than real
-// time, into a 16-bit stereo WAV file (44100 Hz), with TAIL_MS (default 2000) of release after
-// its last event.
+// ruvo-render: turns a song into the pictures Ruvo shows while playing it, with no window.
+
+#include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "playback/MediaPlayer.h"
+#include "RenderSong.h"
 
-int main(int Argc, char** Argv) {
-    if (Argc < 3 || Argc > 4) {
-        std::fprintf(stderr, "usage: ruvo-render SONG.mid OUT.wav [TAIL_MS]\n");
-        return 2;
+namespace {
+
+constexpr const char* Usage =
+    "Usage: ruvo-render FILE.mid --out DIR [--mode 1-4] [--seed N] [--size WxH]\n"
+    "                   [--from MS] [--to MS] [--every N]\n"
+    "       ruvo-render --help\n"
+    "\n"
+    "Plays FILE.mid as Ruvo does after File/Open and Play, but silently and with no window:\n"
+    "the song's position advances exactly 100 ms per tick, every tick runs the frame clock and\n"
+    "the visualisation, and the picture after tick T (at T x 100 ms) is written as\n"
+    "DIR/frame_TTTTTT.png. Nothing needs a display: the pictures are drawn offscreen.\n"
+    "\n"
+    "  --out DIR     folder for the pictures (created when missing)\n"
+    "  --mode K      visualisation: 1 Flying cube (default), 2 Jumping cylinder,\n"
+    "                3 Chaotic Sphere, 4 Flare\n"
+    "  --seed N      seed of the random generator (default: from the clock, printed);\n"
+    "                the same seed gives the same pictures\n"
+    "  --size WxH    picture size in pixels (default 640x480)\n"
+    "  --from MS     first time to draw, in ms (default 0)\n"
+    "  --to MS       last time to draw, in ms (default: the end of the song plus 500 ms)\n"
+    "  --every N     draw only ticks whose number is a multiple of N (default 1)\n"
+    "  --help        print this text\n"
+    "\n"
+    "Ticks before --from are still played, so every picture is the one the program shows.\n"
+    "Exit status: 0 success, 1 bad arguments, 2 the song cannot be loaded, drawn or written\n"
+    "(the message follows \"ruvo-render: \" on standard error).\n";
+
+template <typename T>
+std::optional<T> Number(std::string_view Text) {
+    T Value{};
+    const auto [End, Ec] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+    if (Ec != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
+    return Value;
+}
+
+int BadArguments(const std::string& Message) {
+    std::fprintf(stderr, "ruvo-render: %s\n%s", Message.c_str(), Usage);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TRenderOptions Options;
+    std::optional<uint64_t> Seed;
+    bool HaveFile = false;
+    for (int I = 1; I < argc; ++I) {
+        const std::string_view Arg = argv[I];
+        if (Arg == "--help" || Arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (Arg.size() > 2 && Arg.substr(0, 2) == "--") {
+            if (I + 1 >= argc) return BadArguments("option " + std::string(Arg) + " needs a value");
+            const std::string_view Value = argv[++I];
+            const std::string Bad =
+                "bad value '" + std::string(Value) + "' for " + std::string(Arg);
+            if (Arg == "--out") {
+                if (Value.empty()) return BadArguments(Bad);
+                Options.OutDir = Value;
+            } else if (Arg == "--mode") {
+                const auto V = Number<int32_t>(Value);
+                if (!V || *V < 1 || *V > 4) return BadArguments(Bad + " (1 to 4)");
+                Options.Mode = *V;
+            } else if (Arg == "--seed") {
+                const auto V = Number<uint64_t>(Value);
+                if (!V) return BadArguments(Bad);
+                Seed = *V;
+            } else if (Arg == "--size") {
+                const size_t X = Value.find('x');
+                const auto W = X == Value.npos ? std::nullopt : Number<int>(Value.substr(0, X));
+                const auto H = X == Value.npos ? std::nullopt : Number<int>(Value.substr(X + 1));
+                if (!W || !H || *W < 1 || *H < 1 || *W > 8192 || *H > 8192)
+                    return BadArguments(Bad + " (WxH, 1 to 8192 each)");
+                Options.Width = *W;
+                Options.Height = *H;
+            } else if (Arg == "--from" || Arg == "--to") {
+                const auto V = Number<int32_t>(Value);
+                if (!V || *V < 0) return BadArguments(Bad);
+                (Arg == "--from" ? Options.FromMs : Options.ToMs) = *V;
+            } else if (Arg == "--every") {
+                const auto V = Number<int32_t>(Value);
+                if (!V || *V < 1) return BadArguments(Bad);
+                Options.Every = *V;
+            } else {
+                return BadArguments("unknown option '" + std::string(Arg) + "'");
+            }
+        } else if (HaveFile) {
+            return BadArguments("give only one file");
+        } else {
+            Options.MidiPath = Arg;
+            HaveFile = true;
+        }
     }
+    if (!HaveFile) return BadArguments("no file given");
+    if (Options.OutDir.empty()) return BadArguments("no output folder given (--out DIR)");
+    if (Options.FromMs > Options.ToMs) return BadArguments("--from lies after --to");
+
+    Options.Seed =
+        Seed ? *Seed
+             : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     try {
-        TMediaPlayerOptions Options;
-        Options.Clock = TAudioClock::Offline;
-        TMediaPlayer Player(Options);
-        Player.Open(Argv[1]);
-        Player.SetTimeFormatMilliseconds();
-        Player.RenderOffline(Argv[2], Argc == 4 ? std::atoi(Argv[3]) : 2000);
-        std::printf("%s: %d ms of music\n", Argv[2], Player.Length());
+        const TRenderSummary Summary = RenderSong(Options);
+        std::printf("%s: %d ms, %d ticks, %d pictures in %s (mode %d, seed %llu)\n",
+                    Options.MidiPath.c_str(), Summary.LengthMs, Summary.Ticks, Summary.Frames,
+                    Options.OutDir.c_str(), Options.Mode,
+                    static_cast<unsigned long long>(Options.Seed));
     } catch (const std::exception& E) {
         std::fprintf(stderr, "ruvo-render: %s\n", E.what());
-        return 1;
+        return 2;
     }
     return 0;
 }

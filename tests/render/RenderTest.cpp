@@ -18,7 +18,7 @@ namespace {
 const std::string kDemo = std::string(RUVO_SOURCE_DIR) + "/assets/demo.mid";
 
 fs::path FreshDir(const std::string& Name) {
-    const fs::path Dir = fs::temp_directory_path() / ("ruvo-frames-test-" + Name);
+    const fs::path Dir = fs::temp_directory_path() / ("ruvo-render-test-" + Name);
     fs::remove_all(Dir);
     return Dir;
 }
@@ -114,7 +114,7 @@ TEST(Frames, WholeSongRunsToHalfASecondPastItsEndNumberedByTick) {
 TEST(Png, EncodedPictureReadsBack) {
     TRgbImage I{3, 2, {}};
     for (int V = 0; V < 18; ++V) I.Pixels.push_back(uint8_t(V * 14));
-    const fs::path P = fs::temp_directory_path() / "ruvo-frames-test.png";
+    const fs::path P = fs::temp_directory_path() / "ruvo-render-test.png";
     WritePng(P.string(), I);
     const TRgbImage Back = ReadPng(P.string());
     EXPECT_EQ(Back.Width, 3);
@@ -133,8 +133,8 @@ struct TCliCase {
 class FramesCli : public testing::TestWithParam<TCliCase> {};
 
 TEST_P(FramesCli, ExitStatusAndMessage) {
-    const fs::path Err = fs::temp_directory_path() / "ruvo-frames-test.err";
-    const fs::path Blocker = fs::temp_directory_path() / "ruvo-frames-test-file";
+    const fs::path Err = fs::temp_directory_path() / "ruvo-render-test.err";
+    const fs::path Blocker = fs::temp_directory_path() / "ruvo-render-test-file";
     std::ofstream(Blocker) << "x";
     std::string Args = GetParam().Args;
     for (auto [Key, Value] : {std::pair<std::string, std::string>{"@DEMO", kDemo},
@@ -143,7 +143,7 @@ TEST_P(FramesCli, ExitStatusAndMessage) {
         for (size_t P; (P = Args.find(Key)) != std::string::npos;)
             Args.replace(P, Key.size(), Value);
     const std::string Command =
-        std::string(RUVO_BIN_DIR) + "/ruvo-frames " + Args + " >/dev/null 2>" + Err.string();
+        std::string(RUVO_BIN_DIR) + "/ruvo-render " + Args + " >/dev/null 2>" + Err.string();
     const int Raw = std::system(Command.c_str());
     ASSERT_TRUE(WIFEXITED(Raw));
     EXPECT_EQ(WEXITSTATUS(Raw), GetParam().Status);
