@@ -33,8 +33,37 @@ void SetColour(TGLBaseSceneObject& O, std::mt19937& Rng) {
     O.Material.FrontProperties.Emission.SetBlue(U(Rng));
 }
 
-// Cubes on the floor grid of lanes (X) and pitches (Z), at the 15 heights a cube passes.
+// What the flying cubes look like with a full list: 16 lanes, pitches over the piano's range
+// (the lowest and highest land on the edges Z = 7 and -7), 15 rising layers of about 333
+// cubes each, the oldest (highest) first, seen from the orbit at height 12.
 void BuildFlyingCubes(TGLScene& S) {
+    std::mt19937 Rng(1);
+    std::uniform_int_distribution<int> LaneOf(0, 15), PitchOf(21, 108);
+    S.SetViewerCamera(&S.GLCamera1);
+    S.GLCamera1.Position.SetPoint(3, 12, 0);
+    S.GLLightSource1.Position.SetPoint(15, 24, 15);
+    const int LaneCount = 16, Count = 5002, Layers = 15;
+    for (int I = 0; I < Count; ++I) {
+        TCube* C = S.DummyCube1.AddNewChild<TCube>();
+        const int Lane = LaneOf(Rng), Pitch = PitchOf(Rng);
+        C->Position.SetX(5.5f - static_cast<float>(Lane) / (LaneCount - 1) * 11);
+        C->Position.SetZ(Pitch <= 31   ? 7.0f
+                         : Pitch >= 96 ? -7.0f
+                                       : static_cast<float>((95 - Pitch) * 14) / 95 - 7);
+        const int Layer = Layers - I * Layers / Count;  // 15 down to 1
+        float Y = 0;
+        for (int K = 0; K < Layer; ++K) Y += 0.7f;
+        C->Position.SetY(Y);
+        C->SetCubeWidth(0.58f);
+        C->SetCubeHeight(0.3f);
+        C->SetCubeDepth(0.58f);
+        SetColour(*C, Rng);
+    }
+}
+
+// A harder layout than the mode makes: every lane and pitch filled evenly on all layers, the
+// camera moved so that the top layers crowd the view.
+void BuildCubesWorstCase(TGLScene& S) {
     std::mt19937 Rng(1);
     S.SetViewerCamera(&S.GLCamera1);
     S.GLCamera1.Position.SetPoint(2.2f, 12, -1.8f);
@@ -104,6 +133,9 @@ void FlyingCubes5002(benchmark::State& State) {
 void FlareSpheres2101(benchmark::State& State) {
     RenderFrames(State, BuildFlare);
 }
+void CubesWorstCase5002(benchmark::State& State) {
+    RenderFrames(State, BuildCubesWorstCase);
+}
 
 BENCHMARK(FlyingCubes5002)
     ->Unit(benchmark::kMillisecond)
@@ -114,6 +146,11 @@ BENCHMARK(FlareSpheres2101)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CubesWorstCase5002)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace
