@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "midi/BulkMemory.h"
 #include "midi/MidiError.h"
 
 namespace {
@@ -70,23 +71,31 @@ private:
     size_t Pos = 0;
 };
 
-// Reads one event into E; false when its bytes run past the body.
-bool ReadEvent(TBodyReader& In, uint8_t& RunningStatus, TMidiEvent& E) {
+// One event as it stands in the body; Text points into the body.
+struct TRawEvent {
     uint32_t Delta;
-    if (!In.Vlq(Delta)) return false;
+    uint8_t Status;
+    uint8_t Data1;
+    uint8_t Data2;
+    uint32_t TextLength;
+    const uint8_t* Text;
+};
+
+// Reads one event into E; false when its bytes run past the body.
+inline bool ReadEvent(TBodyReader& In, uint8_t& RunningStatus, TRawEvent& E) {
+    if (!In.Vlq(E.Delta)) return false;
     In.TakeStatus(RunningStatus);  // otherwise the running status applies
-    E.Status = RunningStatus;
-    E.DeltaTicks = int32_t(Delta);
-    const uint8_t S = E.Status;
-    if (S == 0xFF) {
-        uint32_t N;
-        const uint8_t* Text;
-        if (!In.Byte(E.Data1) || !In.Vlq(N) || !In.Bytes(N, Text)) return false;
-        E.Text.assign(reinterpret_cast<const char*>(Text), N);
-    } else if ((S >= 0x80 && S <= 0xBF) || (S >= 0xE0 && S <= 0xEF)) {
-        if (!In.Byte(E.Data1) || !In.Byte(E.Data2)) return false;
-    } else if (S >= 0xC0 && S <= 0xDF) {
+    const uint8_t S = RunningStatus;
+    E.Status = S;
+    E.Data1 = 0;
+    E.Data2 = 0;
+    if (S >= 0x80 && S <= 0xEF) {
+        // Program change and channel pressure (0xC0-0xDF) have one data byte, the rest two.
         if (!In.Byte(E.Data1)) return false;
+        if ((S & 0xE0) != 0xC0 && !In.Byte(E.Data2)) return false;
+    } else if (S == 0xFF) {
+        if (!In.Byte(E.Data1) || !In.Vlq(E.TextLength) || !In.Bytes(E.TextLength, E.Text))
+            return false;
     } else if (S == 0xF0 || S == 0xF7) {
         // System exclusive: skipped by its length, the event keeps no data.
         uint32_t N;
@@ -165,14 +174,17 @@ public:
     const uint8_t* Read(size_t Count) override {
         uint8_t* Target = ChunkHeader;
         if (Count > sizeof ChunkHeader) {
-            // The previous body goes before the next is allocated.
-            Body.reset();
-            try {
-                Body = std::make_unique_for_overwrite<uint8_t[]>(Count);
-            } catch (const std::bad_alloc&) {
-                Fail("Out of memory");
+            // A body's buffer serves the next bodies that fit; a larger one replaces it, the
+            // old buffer going before the new one is allocated.
+            if (Count > Body.Size) {
+                Body.Reset();
+                try {
+                    Body.Allocate(Count);
+                } catch (const std::bad_alloc&) {
+                    Fail("Out of memory");
+                }
             }
-            Target = Body.get();
+            Target = Body.Data;
         }
         // One read per chunk body; the loop only continues after an interrupted or short read.
         size_t Done = 0;
@@ -194,7 +206,20 @@ private:
     uint64_t Size;
     uint64_t Pos = 0;
     uint8_t ChunkHeader[8];
-    std::unique_ptr<uint8_t[]> Body;
+    struct TBuffer {
+        uint8_t* Data = nullptr;
+        size_t Size = 0;
+        ~TBuffer() { Reset(); }
+        void Allocate(size_t Bytes) {
+            Data = static_cast<uint8_t*>(AllocateBulk(Bytes));
+            Size = Bytes;
+        }
+        void Reset() {
+            FreeBulk(Data, Size);
+            Data = nullptr;
+            Size = 0;
+        }
+    } Body;
 };
 
 TMidiFile::TMidiFile() = default;
@@ -268,20 +293,34 @@ void TMidiFile::ParseHeader(const uint8_t* Body, size_t Length) {
 void TMidiFile::ParseTrack(const uint8_t* Body, size_t Length) {
     FTracks.push_back(std::make_unique<TMidiTrack>());
     TMidiTrack& Track = *FTracks.back();
+    TRawEvent R;
+    // The events are counted first, so that they fill one block of exactly their size. An
+    // event starts only where at least two bytes are left; a last lone byte is ignored. A cut
+    // or malformed event is dropped and ends the track; earlier events stay.
+    size_t Count = 0;
+    {
+        TBodyReader In(Body, Length);
+        uint8_t RunningStatus = 0;
+        while (In.Unread() >= 2 && ReadEvent(In, RunningStatus, R)) ++Count;
+    }
+    Track.ReserveBulk(Count);
     TBodyReader In(Body, Length);
     uint8_t RunningStatus = 0;
-    // An event starts only where at least two bytes are left; a last lone byte is ignored.
-    while (In.Unread() >= 2) {
-        auto E = std::make_unique<TMidiEvent>();
-        // A cut or malformed event is dropped and ends the track; earlier events stay.
-        if (!ReadEvent(In, RunningStatus, *E)) break;
-        const bool SetsTempo = E->Status == 0xFF && E->Data1 == 0x51 && E->Text.size() >= 3;
+    for (size_t I = 0; I < Count; ++I) {
+        ReadEvent(In, RunningStatus, R);  // takes the same steps as the count, so it succeeds
+        // Should the text below fail to allocate, the unplaced event owns nothing to free.
+        TMidiEvent& E = Track.NewEvent();
+        E.Status = R.Status;
+        E.Data1 = R.Data1;
+        E.Data2 = R.Data2;
+        E.DeltaTicks = int32_t(R.Delta);
         uint32_t Tempo = 0;
-        if (SetsTempo) {
-            const auto* D = reinterpret_cast<const uint8_t*>(E->Text.data());
-            Tempo = uint32_t(D[0]) << 16 | uint32_t(D[1]) << 8 | D[2];
+        if (R.Status == 0xFF) {
+            E.Text.assign(reinterpret_cast<const char*>(R.Text), R.TextLength);
+            if (R.Data1 == 0x51 && R.TextLength >= 3)
+                Tempo = uint32_t(R.Text[0]) << 16 | uint32_t(R.Text[1]) << 8 | R.Text[2];
         }
-        Track.AddEvent(std::move(E));
+        Track.Place(E);
         // A direct store of the truncated tempo; a short or zero tempo changes nothing.
         if (Tempo != 0) FBpm = int32_t(60000000u / Tempo);
     }

@@ -1,23 +1,30 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "midi/MidiEvent.h"
 
-// The events of one track chunk in file order. Owns its events.
+// The events of one track chunk in file order. Owns its events; an event's address never
+// changes while the track lives.
 class TMidiTrack {
 public:
     TMidiTrack();
+    ~TMidiTrack();
     TMidiTrack(const TMidiTrack&) = delete;
     TMidiTrack& operator=(const TMidiTrack&) = delete;
 
-    int32_t EventCount() const { return static_cast<int32_t>(Events.size()); }
+    int32_t EventCount() const { return Count; }
     // Null when Index is outside 0..EventCount-1.
-    PMidiEvent EventAt(int32_t Index) const;
+    PMidiEvent EventAt(int32_t Index) const {
+        if (uint32_t(Index) < uint32_t(BulkCount)) return Bulk + Index;
+        return AddedAt(Index);
+    }
     // Appends an event, sets its AbsoluteTicks and pairs a note end with its note-on.
     void AddEvent(std::unique_ptr<TMidiEvent> Event);
 
@@ -26,7 +33,28 @@ public:
     int32_t TickTotal = 0;
 
 private:
-    std::vector<std::unique_ptr<TMidiEvent>> Events;
+    friend class TMidiFile;
+
+    PMidiEvent AddedAt(int32_t Index) const;
+    // The reader's path: room for Capacity events in one block, each then built in place by
+    // NewEvent and completed by Place. Only on a track without events.
+    void ReserveBulk(size_t Capacity);
+    TMidiEvent& NewEvent() { return *new (Bulk + BulkCount) TMidiEvent(); }
+    void Place(TMidiEvent& E) {
+        ++BulkCount;
+        ++Count;
+        Settle(E, Count - 1);
+    }
+    void Settle(TMidiEvent& E, int32_t Index);
+    void FreeBulk();
+
+    // Events read from a file live side by side in one block (one allocation per track, and
+    // a walk over them stays in order in memory); events added later are owned one by one.
+    TMidiEvent* Bulk = nullptr;
+    int32_t BulkCount = 0;
+    size_t BulkBytes = 0;
+    std::vector<std::unique_ptr<TMidiEvent>> Added;
+    int32_t Count = 0;
     // Per note-on status (16 channels) and key byte: index of the latest event with that status
     // and key, or -1. Gives the same match as walking back through the track, in constant time.
     // The key byte is not checked to be below 0x80, hence 256 slots per channel.

@@ -1,0 +1,47 @@
+#include "midi/BulkMemory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+// Smaller blocks come from the heap: a mapping of their own would cost more than it saves.
+constexpr size_t kMapAbove = size_t(1) << 20;
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it and pages fault in as used
+#endif
+
+}  // namespace
+
+void* AllocateBulk(size_t Bytes) {
+    if (Bytes < kMapAbove) return ::operator new(Bytes);
+    void* Block =
+        ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Block == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(Block, Bytes, MADV_HUGEPAGE);
+    ::madvise(Block, Bytes, MADV_POPULATE_WRITE);
+    return Block;
+}
+
+void FreeBulk(void* Block, size_t Bytes) {
+    if (!Block) return;
+    if (Bytes < kMapAbove)
+        ::operator delete(Block);
+    else
+        ::munmap(Block, Bytes);
+}
+
+void AdviseBulk(void* Block, size_t Bytes) {
+    const uintptr_t Start = (reinterpret_cast<uintptr_t>(Block) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t End = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(kHugePage - 1);
+    if (End > Start) ::madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
+    // Faulting in leaves the contents as they are.
+    constexpr uintptr_t Page = 4096;
+    const uintptr_t First = (reinterpret_cast<uintptr_t>(Block) + Page - 1) & ~(Page - 1);
+    const uintptr_t Last = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(Page - 1);
+    if (Last > First) ::madvise(reinterpret_cast<void*>(First), Last - First, MADV_POPULATE_WRITE);
+}
