@@ -36,6 +36,7 @@ void FreeBulk(void* Block, size_t Bytes) {
 }
 
 void AdviseBulk(void* Block, size_t Bytes) {
+    if (Bytes < kMapAbove) return;
     const uintptr_t Start = (reinterpret_cast<uintptr_t>(Block) + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t End = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(kHugePage - 1);
     if (End > Start) ::madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);

@@ -26,85 +26,6 @@ namespace {
     Fail("Read beyond end of file");
 }
 
-// Reads from one chunk body and can never step outside it. Each read reports whether the bytes
-// were there; the track parser drops the event that asked for missing bytes.
-class TBodyReader {
-public:
-    TBodyReader(const uint8_t* Body, size_t Length) : P(Body), Len(Length) {}
-
-    size_t Unread() const { return Len - Pos; }
-
-    bool Byte(uint8_t& B) {
-        if (Pos >= Len) return false;
-        B = P[Pos++];
-        return true;
-    }
-
-    // Passes a status byte when one stands at the read position.
-    bool TakeStatus(uint8_t& Status) {
-        if (Pos >= Len || P[Pos] < 0x80) return false;
-        Status = P[Pos++];
-        return true;
-    }
-
-    // Any number of bytes; the value keeps the low 32 bits.
-    bool Vlq(uint32_t& Value) {
-        Value = 0;
-        uint8_t B;
-        do {
-            if (!Byte(B)) return false;
-            Value = (Value << 7) | (B & 0x7F);
-        } while (B >= 0x80);
-        return true;
-    }
-
-    bool Bytes(uint32_t Count, const uint8_t*& Start) {
-        if (Count > Unread()) return false;
-        Start = P + Pos;
-        Pos += Count;
-        return true;
-    }
-
-private:
-    const uint8_t* P;
-    size_t Len;
-    size_t Pos = 0;
-};
-
-// One event as it stands in the body; Text points into the body.
-struct TRawEvent {
-    uint32_t Delta;
-    uint8_t Status;
-    uint8_t Data1;
-    uint8_t Data2;
-    uint32_t TextLength;
-    const uint8_t* Text;
-};
-
-// Reads one event into E; false when its bytes run past the body.
-inline bool ReadEvent(TBodyReader& In, uint8_t& RunningStatus, TRawEvent& E) {
-    if (!In.Vlq(E.Delta)) return false;
-    In.TakeStatus(RunningStatus);  // otherwise the running status applies
-    const uint8_t S = RunningStatus;
-    E.Status = S;
-    E.Data1 = 0;
-    E.Data2 = 0;
-    if (S >= 0x80 && S <= 0xEF) {
-        // Program change and channel pressure (0xC0-0xDF) have one data byte, the rest two.
-        if (!In.Byte(E.Data1)) return false;
-        if ((S & 0xE0) != 0xC0 && !In.Byte(E.Data2)) return false;
-    } else if (S == 0xFF) {
-        if (!In.Byte(E.Data1) || !In.Vlq(E.TextLength) || !In.Bytes(E.TextLength, E.Text))
-            return false;
-    } else if (S == 0xF0 || S == 0xF7) {
-        // System exclusive: skipped by its length, the event keeps no data.
-        uint32_t N;
-        const uint8_t* Skipped;
-        if (!In.Vlq(N) || !In.Bytes(N, Skipped)) return false;
-    }
-    return true;
-}
-
 // Owns an open file descriptor; closes it on every way out.
 class TFileHandle {
 public:
@@ -292,38 +213,7 @@ void TMidiFile::ParseHeader(const uint8_t* Body, size_t Length) {
 
 void TMidiFile::ParseTrack(const uint8_t* Body, size_t Length) {
     FTracks.push_back(std::make_unique<TMidiTrack>());
-    TMidiTrack& Track = *FTracks.back();
-    TRawEvent R;
-    // The events are counted first, so that they fill one block of exactly their size. An
-    // event starts only where at least two bytes are left; a last lone byte is ignored. A cut
-    // or malformed event is dropped and ends the track; earlier events stay.
-    size_t Count = 0;
-    {
-        TBodyReader In(Body, Length);
-        uint8_t RunningStatus = 0;
-        while (In.Unread() >= 2 && ReadEvent(In, RunningStatus, R)) ++Count;
-    }
-    Track.ReserveBulk(Count);
-    TBodyReader In(Body, Length);
-    uint8_t RunningStatus = 0;
-    for (size_t I = 0; I < Count; ++I) {
-        ReadEvent(In, RunningStatus, R);  // takes the same steps as the count, so it succeeds
-        // Should the text below fail to allocate, the unplaced event owns nothing to free.
-        TMidiEvent& E = Track.NewEvent();
-        E.Status = R.Status;
-        E.Data1 = R.Data1;
-        E.Data2 = R.Data2;
-        E.DeltaTicks = int32_t(R.Delta);
-        uint32_t Tempo = 0;
-        if (R.Status == 0xFF) {
-            E.Text.assign(reinterpret_cast<const char*>(R.Text), R.TextLength);
-            if (R.Data1 == 0x51 && R.TextLength >= 3)
-                Tempo = uint32_t(R.Text[0]) << 16 | uint32_t(R.Text[1]) << 8 | R.Text[2];
-        }
-        Track.Place(E);
-        // A direct store of the truncated tempo; a short or zero tempo changes nothing.
-        if (Tempo != 0) FBpm = int32_t(60000000u / Tempo);
-    }
+    FTracks.back()->ReadBody(Body, Length, FBpm);
 }
 
 void TMidiFile::SetBpm(int32_t Value) {

@@ -1,8 +1,10 @@
 #include "midi/MidiTrack.h"
 
+#include <new>
 #include <utility>
 
 #include "midi/BulkMemory.h"
+#include "midi/EventReader.h"
 
 TMidiTrack::TMidiTrack() {
     LatestNoteOn.fill(-1);
@@ -32,6 +34,37 @@ void TMidiTrack::ReserveBulk(size_t Capacity) {
     Bulk = static_cast<TMidiEvent*>(AllocateBulk(BulkBytes));
 }
 
+void TMidiTrack::ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm) {
+    // The events are counted first, so that they fill one block of exactly their size. A cut
+    // or malformed event is dropped and ends the track; earlier events stay.
+    TRawEvent R;
+    size_t N = 0;
+    for (TEventReader In(Body, Length); In.AtEvent() && In.Next(R);) ++N;
+    ReserveBulk(N);
+    TEventReader In(Body, Length);
+    for (size_t I = 0; I < N; ++I) {
+        In.Next(R);  // takes the same steps as the count, so it succeeds
+        TMidiEvent& E = *new (Bulk + I) TMidiEvent{.Status = R.Status,
+                                                   .Data1 = R.Data1,
+                                                   .Data2 = R.Data2,
+                                                   .Text = {},
+                                                   .DeltaTicks = int32_t(R.Delta),
+                                                   .AbsoluteTicks = 0,
+                                                   .NoteLength = 0};
+        uint32_t Tempo = 0;
+        if (R.Status == 0xFF) {
+            // Should this fail to allocate, the uncounted event owns nothing to free.
+            E.Text.assign(reinterpret_cast<const char*>(R.Text), R.TextLength);
+            if (R.Data1 == 0x51 && R.TextLength >= 3)
+                Tempo = uint32_t(R.Text[0]) << 16 | uint32_t(R.Text[1]) << 8 | R.Text[2];
+        }
+        Settle(E, int32_t(I));
+        BulkCount = Count = int32_t(I + 1);
+        // A direct store of the truncated tempo; a short or zero tempo changes nothing.
+        if (Tempo != 0) Bpm = int32_t(60000000u / Tempo);
+    }
+}
+
 void TMidiTrack::AddEvent(std::unique_ptr<TMidiEvent> Event) {
     TMidiEvent& E = *Event;
     Added.push_back(std::move(Event));
@@ -39,7 +72,9 @@ void TMidiTrack::AddEvent(std::unique_ptr<TMidiEvent> Event) {
     Settle(E, Count - 1);
 }
 
-void TMidiTrack::Settle(TMidiEvent& E, int32_t Index) {
+// Sets the event's place in time and pairs a note end with its note-on. Index is the event's
+// own index; every earlier event is already in place.
+inline void TMidiTrack::Settle(TMidiEvent& E, int32_t Index) {
     if (E.Status == 0xFF) {
         if (E.Data1 == 3) TrackName = E.Text;
         if (E.Data1 == 4) InstrumentName = E.Text;
@@ -56,7 +91,7 @@ void TMidiTrack::Settle(TMidiEvent& E, int32_t Index) {
     if (EndsNote && Latest >= 0) {
         // The latest earlier event with the note-on status and key wins, whatever its velocity
         // or length: exactly what a walk back through the track would meet first.
-        TMidiEvent& On = *EventAt(Latest);
+        TMidiEvent& On = Latest < BulkCount ? Bulk[Latest] : *Added[size_t(Latest - BulkCount)];
         On.NoteLength = int32_t(uint32_t(TickTotal) - uint32_t(On.AbsoluteTicks));
         E.NoteLength = -1;
     }

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -36,15 +35,10 @@ private:
     friend class TMidiFile;
 
     PMidiEvent AddedAt(int32_t Index) const;
-    // The reader's path: room for Capacity events in one block, each then built in place by
-    // NewEvent and completed by Place. Only on a track without events.
+    // The reader's path, on a track without events: parses a track chunk body into one block
+    // of exactly its events, storing each set tempo's bpm into Bpm as it comes.
+    void ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm);
     void ReserveBulk(size_t Capacity);
-    TMidiEvent& NewEvent() { return *new (Bulk + BulkCount) TMidiEvent(); }
-    void Place(TMidiEvent& E) {
-        ++BulkCount;
-        ++Count;
-        Settle(E, Count - 1);
-    }
     void Settle(TMidiEvent& E, int32_t Index);
     void FreeBulk();
 
