@@ -3,10 +3,10 @@
 #include <climits>
 #include <cmath>
 #include <functional>
-#include <queue>
 #include <utility>
 #include <vector>
 
+#include "midi/BulkMemory.h"
 #include "midi/MidiFile.h"
 
 namespace {
@@ -34,17 +34,13 @@ public:
         SetTempo(500000);  // the sequencer's default of 120 bpm until the first tempo event
     }
 
-    int32_t StartTime(int32_t Tick) const {
-        long double q = Ticks(Tick) / BQ;
-        q = q * 60000;
-        q = OffsetMs + q;
-        q = q / 100;
-        const long double R = RoundHalfEven(q);
-        // Saturate instead of wrapping: only absurd tick spans get here.
-        constexpr long double Limit = 21474836;  // 100 x this still fits in 32 bits
-        if (R > Limit) return 2147483600;
-        if (R < -Limit) return -2147483600;
-        return static_cast<int32_t>(R) * 100;
+    // Notes of many tracks share ticks: the last answer is kept until the tempo changes.
+    int32_t StartTime(int32_t Tick) {
+        if (HaveLast && Tick == LastTick) return LastTime;
+        HaveLast = true;
+        LastTick = Tick;
+        LastTime = ComputeStartTime(Tick);
+        return LastTime;
     }
 
     void Apply(const TMidiEvent& E, int32_t Tick) {
@@ -57,9 +53,23 @@ public:
         File.SetBpm(static_cast<int32_t>(60000000u / T));
         SetTempo(T);
         TempoTick = Tick;
+        HaveLast = false;
     }
 
 private:
+    int32_t ComputeStartTime(int32_t Tick) const {
+        long double q = Ticks(Tick) / BQ;
+        q = q * 60000;
+        q = OffsetMs + q;
+        q = q / 100;
+        const long double R = RoundHalfEven(q);
+        // Saturate instead of wrapping: only absurd tick spans get here.
+        constexpr long double Limit = 21474836;  // 100 x this still fits in 32 bits
+        if (R > Limit) return 2147483600;
+        if (R < -Limit) return -2147483600;
+        return static_cast<int32_t>(R) * 100;
+    }
+
     long double Ticks(int32_t Tick) const {
         return static_cast<long double>(int64_t(Tick) - int64_t(TempoTick));
     }
@@ -73,6 +83,9 @@ private:
     long double BQ = 0;
     long double OffsetMs = 0;
     int32_t TempoTick = 0;
+    bool HaveLast = false;
+    int32_t LastTick = 0;
+    int32_t LastTime = 0;
 };
 
 // Reports a progress position only when it differs from the one reported last.
@@ -133,18 +146,61 @@ private:
     int64_t Next = 0;
 };
 
-// How many events of a track the tick-by-tick walk reaches: it takes a track's next event
-// only when that event's tick equals the walk's tick, so the track stops for good at the
-// first event that lies below 0, before its predecessor, or beyond the end tick.
-int32_t ReachableEvents(const TMidiTrack& Track, int32_t EndTick) {
-    const int32_t Count = Track.EventCount();
-    int32_t Previous = 0;
-    for (int32_t I = 0; I < Count; ++I) {
-        const int32_t Tick = Track.EventAt(I)->AbsoluteTicks;
-        if (Tick < Previous || Tick > EndTick) return I;
-        Previous = Tick;
+// The tracks' next events, smallest (tick, track index) on top; both packed in one key, the
+// tick (never negative here) above the track.
+class TTrackHeap {
+public:
+    static uint64_t Key(int32_t Tick, int32_t Track) {
+        return uint64_t(uint32_t(Tick)) << 32 | uint32_t(Track);
     }
-    return Count;
+    static int32_t TickOf(uint64_t Key) { return int32_t(Key >> 32); }
+    static int32_t TrackOf(uint64_t Key) { return int32_t(Key & 0xFFFFFFFF); }
+
+    explicit TTrackHeap(size_t Capacity) { Keys.reserve(Capacity); }
+    bool Empty() const { return Keys.empty(); }
+    uint64_t Top() const { return Keys.front(); }
+
+    void Push(uint64_t K) {
+        size_t I = Keys.size();
+        Keys.push_back(K);
+        while (I > 0 && K < Keys[(I - 1) / 2]) {
+            Keys[I] = Keys[(I - 1) / 2];
+            I = (I - 1) / 2;
+        }
+        Keys[I] = K;
+    }
+
+    // The top's track moves on to its next event: one sift instead of a pop and a push, and
+    // none at all while that track stays the earliest.
+    void ReplaceTop(uint64_t K) {
+        const size_t N = Keys.size();
+        size_t I = 0;
+        for (;;) {
+            size_t C = 2 * I + 1;
+            if (C >= N) break;
+            if (C + 1 < N && Keys[C + 1] < Keys[C]) ++C;
+            if (K <= Keys[C]) break;
+            Keys[I] = Keys[C];
+            I = C;
+        }
+        Keys[I] = K;
+    }
+
+    void PopTop() {
+        const uint64_t Last = Keys.back();
+        Keys.pop_back();
+        if (!Keys.empty()) ReplaceTop(Last);
+    }
+
+private:
+    std::vector<uint64_t> Keys;
+};
+
+// Room for the table before it is filled: notes come in pairs of events in any sound file,
+// so half the events suffice unless a file plays tricks (then the table grows).
+void ReserveTable(std::vector<TNoteEntry>& Table, int64_t Events) {
+    Table.reserve(size_t(Events / 2 + 1));
+    AdviseBulk(Table.data(), Table.capacity() * sizeof(TNoteEntry));
 }
 
 }  // namespace
@@ -171,15 +227,15 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
     const int32_t TrackCount = MidiFile.NumberOfTracks();
     TTempoMap Tempo(MidiFile, Q);
     TProgressSink Sink(Progress);
-    int32_t Count = 0;
     uint8_t LaneCount = 0;
+
+    // Built aside and swapped in at the end, so that a failed build leaves the song as it was.
+    std::vector<TNoteEntry> Table;
 
     if (TrackCount == 1) {
         const TMidiTrack& Track = *MidiFile.TrackAt(0);
         const int32_t Events = Track.EventCount();
-        int32_t Notes = 0;
-        for (int32_t U = 0; U < Events; ++U) Notes += IsNote(*Track.EventAt(U));
-        Song.NoteTable.resize(size_t(Notes));
+        ReserveTable(Table, Events);
 
         for (int32_t U = 0; U < Events; ++U) {
             if (U % 150 == 0) {
@@ -191,8 +247,7 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
             const TMidiEvent& E = *Track.EventAt(U);
             if (IsNote(E)) {
                 const int32_t Lane = (E.Status - 0x90) + 1;
-                Song.NoteTable[size_t(Count++)] = {E.Data1, E.Data2,
-                                                   Tempo.StartTime(E.AbsoluteTicks), Lane};
+                Table.push_back({E.Data1, E.Data2, Tempo.StartTime(E.AbsoluteTicks), Lane});
                 if (Lane >= LaneCount) LaneCount = uint8_t(Lane);
             } else if (IsTempo(E)) {
                 Tempo.Apply(E, E.AbsoluteTicks);
@@ -202,47 +257,53 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
     } else {
         // Merge the tracks by (tick, track index), taking each track's events at one tick
         // together in file order: the same order as advancing one tick at a time over every
-        // track, at a cost that follows the events rather than the length of the song.
-        std::vector<int32_t> Reachable(size_t(TrackCount), 0);
-        std::vector<int32_t> Cursor(size_t(TrackCount), 0);
-        using TNext = std::pair<int32_t, int32_t>;  // tick of a track's next event, track
-        std::vector<TNext> Storage;
-        Storage.reserve(size_t(TrackCount));
-        std::priority_queue<TNext, std::vector<TNext>, std::greater<TNext>> Pending(
-            std::greater<TNext>(), std::move(Storage));
-
-        int32_t Notes = 0;
+        // track, at a cost that follows the events rather than the length of the song. That
+        // walk takes a track's next event only when its tick comes up, so a track stops for
+        // good at the first event that lies below 0, before its predecessor, or beyond the end
+        // tick.
+        std::vector<const TMidiTrack*> Tracks(static_cast<size_t>(TrackCount));
+        std::vector<int32_t> Cursor(static_cast<size_t>(TrackCount), 0);
+        TTrackHeap Pending(static_cast<size_t>(TrackCount));
+        int64_t Events = 0;
         for (int32_t R = 0; R < TrackCount; ++R) {
-            const TMidiTrack& Track = *MidiFile.TrackAt(R);
-            const int32_t N = ReachableEvents(Track, EndTick);
-            Reachable[size_t(R)] = N;
-            for (int32_t I = 0; I < N; ++I) Notes += IsNote(*Track.EventAt(I));
-            if (N > 0) Pending.push({Track.EventAt(0)->AbsoluteTicks, R});
+            const TMidiTrack* Track = MidiFile.TrackAt(R);
+            Tracks[size_t(R)] = Track;
+            Events += Track->EventCount();
+            if (Track->EventCount() == 0) continue;
+            const int32_t First = Track->EventAt(0)->AbsoluteTicks;
+            if (First >= 0 && First <= EndTick) Pending.Push(TTrackHeap::Key(First, R));
         }
-        Song.NoteTable.resize(size_t(Notes));
+        ReserveTable(Table, Events);
 
         TTickProgress TickProgress(EndTick, Sink);
-        while (!Pending.empty()) {
-            const auto [Tick, R] = Pending.top();
-            Pending.pop();
+        while (!Pending.Empty()) {
+            const uint64_t Top = Pending.Top();
+            const int32_t Tick = TTrackHeap::TickOf(Top);
+            const int32_t R = TTrackHeap::TrackOf(Top);
             TickProgress.Reach(Tick);
-            const TMidiTrack& Track = *MidiFile.TrackAt(R);
-            int32_t& I = Cursor[size_t(R)];
-            const int32_t N = Reachable[size_t(R)];
-            for (; I < N; ++I) {
-                const TMidiEvent& E = *Track.EventAt(I);
-                if (E.AbsoluteTicks != Tick) break;
-                if (IsNote(E))
-                    Song.NoteTable[size_t(Count++)] = {E.Data1, E.Data2, Tempo.StartTime(Tick), R};
-                else if (IsTempo(E))
-                    Tempo.Apply(E, Tick);
-            }
-            if (I < N) Pending.push({Track.EventAt(I)->AbsoluteTicks, R});
+            const TMidiTrack& Track = *Tracks[size_t(R)];
+            const int32_t N = Track.EventCount();
+            int32_t I = Cursor[size_t(R)];
+            const TMidiEvent* E = Track.EventAt(I);
+            do {
+                if (IsNote(*E))
+                    Table.push_back({E->Data1, E->Data2, Tempo.StartTime(Tick), R});
+                else if (IsTempo(*E))
+                    Tempo.Apply(*E, Tick);
+                ++I;
+            } while (I < N && (E = Track.EventAt(I))->AbsoluteTicks == Tick);
+            Cursor[size_t(R)] = I;
+            if (I < N && E->AbsoluteTicks > Tick && E->AbsoluteTicks <= EndTick)
+                Pending.ReplaceTop(TTrackHeap::Key(E->AbsoluteTicks, R));
+            else
+                Pending.PopTop();
         }
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);
     }
 
+    const int32_t Count = int32_t(Table.size());
+    Song.NoteTable.swap(Table);
     Song.LastNote = Count - 1;
     Song.LaneCount = LaneCount;
 }
