@@ -49,6 +49,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 status=0
+step "Fuzzing the MIDI reader, note table and schedule (bounded)"
+bash tools/fuzz.sh "${RUVO_FUZZ_SECONDS:-100}" >build-fuzz.log 2>&1 || { tail -60 build-fuzz.log; status=1; }
+grep -E '^(Done|stat::number_of_executed_units)' build-fuzz.log || true
+
 step "Tests under ThreadSanitizer"
 ctest --test-dir build-tsan -L tsan --output-on-failure -j"$JOBS" || status=1
 step "Tests under AddressSanitizer + UndefinedBehaviorSanitizer"
