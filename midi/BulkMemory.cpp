@@ -10,6 +10,7 @@ namespace {
 // Smaller blocks come from the heap: a mapping of their own would cost more than it saves.
 constexpr size_t kMapAbove = size_t(1) << 20;
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+constexpr uintptr_t kPage = 4096;
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it and pages fault in as used
@@ -19,9 +20,16 @@ constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 
 void* AllocateBulk(size_t Bytes) {
     if (Bytes < kMapAbove) return ::operator new(Bytes);
-    void* Block =
-        ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Block == MAP_FAILED) throw std::bad_alloc();
+    // Mapped with room to start on a huge page boundary; the spare ends go back at once.
+    const size_t Span = Bytes + kHugePage;
+    void* Mapped = ::mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Mapped == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t Base = reinterpret_cast<uintptr_t>(Mapped);
+    const uintptr_t Start = (Base + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t End = (Start + Bytes + kPage - 1) & ~(kPage - 1);
+    if (Start > Base) ::munmap(Mapped, Start - Base);
+    if (Base + Span > End) ::munmap(reinterpret_cast<void*>(End), Base + Span - End);
+    void* Block = reinterpret_cast<void*>(Start);
     ::madvise(Block, Bytes, MADV_HUGEPAGE);
     ::madvise(Block, Bytes, MADV_POPULATE_WRITE);
     return Block;

@@ -1,5 +1,6 @@
 #include "playback/NoteTable.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -146,54 +147,60 @@ private:
     int64_t Next = 0;
 };
 
-// The tracks' next events, smallest (tick, track index) on top; both packed in one key, the
-// tick (never negative here) above the track.
-class TTrackHeap {
+// A tournament over the tracks' next events: the smallest (tick, track index) wins, both
+// packed in one key, the tick (never negative here) above the track. When the winner's track
+// moves on, only the matches on its way to the root are played again: one comparison per
+// level, where a binary heap needs two.
+class TTrackTournament {
 public:
+    static constexpr uint64_t kDone = UINT64_MAX;  // a track without further events
     static uint64_t Key(int32_t Tick, int32_t Track) {
         return uint64_t(uint32_t(Tick)) << 32 | uint32_t(Track);
     }
     static int32_t TickOf(uint64_t Key) { return int32_t(Key >> 32); }
     static int32_t TrackOf(uint64_t Key) { return int32_t(Key & 0xFFFFFFFF); }
 
-    explicit TTrackHeap(size_t Capacity) { Keys.reserve(Capacity); }
-    bool Empty() const { return Keys.empty(); }
-    uint64_t Top() const { return Keys.front(); }
-
-    void Push(uint64_t K) {
-        size_t I = Keys.size();
-        Keys.push_back(K);
-        while (I > 0 && K < Keys[(I - 1) / 2]) {
-            Keys[I] = Keys[(I - 1) / 2];
-            I = (I - 1) / 2;
-        }
-        Keys[I] = K;
-    }
-
-    // The top's track moves on to its next event: one sift instead of a pop and a push, and
-    // none at all while that track stays the earliest.
-    void ReplaceTop(uint64_t K) {
+    // Keys[R] is track R's first key or kDone.
+    explicit TTrackTournament(std::vector<uint64_t> FirstKeys)
+        : Keys(std::move(FirstKeys)), Losers(std::max<size_t>(Keys.size(), 1)) {
         const size_t N = Keys.size();
-        size_t I = 0;
-        for (;;) {
-            size_t C = 2 * I + 1;
-            if (C >= N) break;
-            if (C + 1 < N && Keys[C + 1] < Keys[C]) ++C;
-            if (K <= Keys[C]) break;
-            Keys[I] = Keys[C];
-            I = C;
+        if (N == 0) {
+            Keys.push_back(kDone);
+            return;
         }
-        Keys[I] = K;
+        // Leaves sit at N..2N-1 of an implicit tree; each inner node keeps its match's loser.
+        std::vector<uint32_t> Winner(2 * N);
+        for (size_t I = 0; I < N; ++I) Winner[N + I] = uint32_t(I);
+        for (size_t Node = N - 1; Node >= 1; --Node) {
+            const uint32_t A = Winner[2 * Node], B = Winner[2 * Node + 1];
+            const bool AWins = Keys[A] < Keys[B];
+            Winner[Node] = AWins ? A : B;
+            Losers[Node] = AWins ? B : A;
+        }
+        Losers[0] = N > 1 ? Winner[1] : 0;
     }
 
-    void PopTop() {
-        const uint64_t Last = Keys.back();
-        Keys.pop_back();
-        if (!Keys.empty()) ReplaceTop(Last);
+    uint64_t Top() const { return Keys[Losers[0]]; }
+
+    // The winning track's next key (kDone when it has no more).
+    void ReplaceTop(uint64_t K) {
+        uint32_t W = Losers[0];
+        Keys[W] = K;
+        const size_t N = Keys.size();
+        for (size_t Node = (N + W) / 2; Node > 0; Node /= 2) {
+            const uint32_t L = Losers[Node];
+            if (Keys[L] < K) {
+                Losers[Node] = W;
+                W = L;
+                K = Keys[L];
+            }
+        }
+        Losers[0] = W;
     }
 
 private:
     std::vector<uint64_t> Keys;
+    std::vector<uint32_t> Losers;
 };
 
 // Room for the table before it is filled: notes come in pairs of events in any sound file,
@@ -263,23 +270,23 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         // tick.
         std::vector<const TMidiTrack*> Tracks(static_cast<size_t>(TrackCount));
         std::vector<int32_t> Cursor(static_cast<size_t>(TrackCount), 0);
-        TTrackHeap Pending(static_cast<size_t>(TrackCount));
+        std::vector<uint64_t> First(static_cast<size_t>(TrackCount), TTrackTournament::kDone);
         int64_t Events = 0;
         for (int32_t R = 0; R < TrackCount; ++R) {
             const TMidiTrack* Track = MidiFile.TrackAt(R);
             Tracks[size_t(R)] = Track;
             Events += Track->EventCount();
             if (Track->EventCount() == 0) continue;
-            const int32_t First = Track->EventAt(0)->AbsoluteTicks;
-            if (First >= 0 && First <= EndTick) Pending.Push(TTrackHeap::Key(First, R));
+            const int32_t Tick = Track->EventAt(0)->AbsoluteTicks;
+            if (Tick >= 0 && Tick <= EndTick) First[size_t(R)] = TTrackTournament::Key(Tick, R);
         }
         ReserveTable(Table, Events);
+        TTrackTournament Pending(std::move(First));
 
         TTickProgress TickProgress(EndTick, Sink);
-        while (!Pending.Empty()) {
-            const uint64_t Top = Pending.Top();
-            const int32_t Tick = TTrackHeap::TickOf(Top);
-            const int32_t R = TTrackHeap::TrackOf(Top);
+        for (uint64_t Top; (Top = Pending.Top()) != TTrackTournament::kDone;) {
+            const int32_t Tick = TTrackTournament::TickOf(Top);
+            const int32_t R = TTrackTournament::TrackOf(Top);
             TickProgress.Reach(Tick);
             const TMidiTrack& Track = *Tracks[size_t(R)];
             const int32_t N = Track.EventCount();
@@ -293,10 +300,9 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
                 ++I;
             } while (I < N && (E = Track.EventAt(I))->AbsoluteTicks == Tick);
             Cursor[size_t(R)] = I;
-            if (I < N && E->AbsoluteTicks > Tick && E->AbsoluteTicks <= EndTick)
-                Pending.ReplaceTop(TTrackHeap::Key(E->AbsoluteTicks, R));
-            else
-                Pending.PopTop();
+            const bool Next = I < N && E->AbsoluteTicks > Tick && E->AbsoluteTicks <= EndTick;
+            Pending.ReplaceTop(Next ? TTrackTournament::Key(E->AbsoluteTicks, R)
+                                    : TTrackTournament::kDone);
         }
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);
