@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// One event as it stands in a track body; Text points into the body.
+// One event as it stands in a track body; Text points into the body (meta events only).
 struct TRawEvent {
     uint32_t Delta;
     uint8_t Status;
@@ -24,13 +24,21 @@ public:
 
     // Reads one event into E; false when its bytes run past the body (the position is then
     // left unspecified: the track ends there).
-    bool Next(TRawEvent& E) {
+    bool Next(TRawEvent& E) { return Step<true>(&E); }
+    // Passes over one event exactly as Next reads it.
+    bool Skip() { return Step<false>(nullptr); }
+
+private:
+    // Both ways of reading share these steps, so that a count by Skip matches a read by Next.
+    template <bool Keep>
+    bool Step(TRawEvent* E) {
         const uint8_t* p = P;
         const uint8_t* const e = End;
-        if (!Vlq(p, e, E.Delta)) return false;
-        if (p != e && *p >= 0x80) RunningStatus = *p++;  // otherwise the running status applies
-        const uint8_t S = RunningStatus;
-        E.Status = S;
+        uint32_t Delta;
+        if (!Vlq(p, e, Delta)) return false;
+        uint8_t S = RunningStatus;
+        if (p != e && *p >= 0x80) S = *p++;  // otherwise the running status applies
+        RunningStatus = S;
         uint8_t D1 = 0, D2 = 0;
         if (S >= 0x80 && S <= 0xEF) {
             // Program change and channel pressure (0xC0-0xDF) have one data byte, the rest two.
@@ -44,8 +52,10 @@ public:
             D1 = *p++;
             uint32_t N;
             if (!Vlq(p, e, N) || N > size_t(e - p)) return false;
-            E.Text = p;
-            E.TextLength = N;
+            if constexpr (Keep) {
+                E->Text = p;
+                E->TextLength = N;
+            }
             p += N;
         } else if (S == 0xF0 || S == 0xF7) {
             // System exclusive: skipped by its length, the event keeps no data.
@@ -53,13 +63,16 @@ public:
             if (!Vlq(p, e, N) || N > size_t(e - p)) return false;
             p += N;
         }
-        E.Data1 = D1;
-        E.Data2 = D2;
+        if constexpr (Keep) {
+            E->Delta = Delta;
+            E->Status = S;
+            E->Data1 = D1;
+            E->Data2 = D2;
+        }
         P = p;
         return true;
     }
 
-private:
     // Any number of bytes; the value keeps the low 32 bits.
     static bool Vlq(const uint8_t*& p, const uint8_t* e, uint32_t& Value) {
         uint32_t V = 0;

@@ -37,9 +37,9 @@ void TMidiTrack::ReserveBulk(size_t Capacity) {
 void TMidiTrack::ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm) {
     // The events are counted first, so that they fill one block of exactly their size. A cut
     // or malformed event is dropped and ends the track; earlier events stay.
-    TRawEvent R;
+    TRawEvent R{};
     size_t N = 0;
-    for (TEventReader In(Body, Length); In.AtEvent() && In.Next(R);) ++N;
+    for (TEventReader In(Body, Length); In.AtEvent() && In.Skip();) ++N;
     ReserveBulk(N);
     TEventReader In(Body, Length);
     for (size_t I = 0; I < N; ++I) {

@@ -35,13 +35,31 @@ public:
         SetTempo(500000);  // the sequencer's default of 120 bpm until the first tempo event
     }
 
-    // Notes of many tracks share ticks: the last answer is kept until the tempo changes.
+    // Within one tempo the time never falls as the tick grows (every step of the sum is
+    // monotonic), so when two ticks give the same time, every tick between them does too. The
+    // span of ticks of the last answer is kept until the tempo changes: a dense song then
+    // computes one time per 100 ms step instead of one per note.
     int32_t StartTime(int32_t Tick) {
-        if (HaveLast && Tick == LastTick) return LastTime;
-        HaveLast = true;
-        LastTick = Tick;
-        LastTime = ComputeStartTime(Tick);
-        return LastTime;
+        if (HaveSpan && Tick >= SpanFirst && Tick <= SpanLast) return SpanTime;
+        SpanTime = ComputeStartTime(Tick);
+        SpanFirst = SpanLast = Tick;
+        HaveSpan = true;
+        // Guess the last tick before the time steps up; keep it only when it gives the same time.
+        if (SpanTime > -2147483600 && SpanTime < 2147483600) {
+            const long double Step = (static_cast<long double>(SpanTime / 100) + 0.5L) * 100;
+            const long double Guess =
+                static_cast<long double>(TempoTick) + std::ceil((Step - OffsetMs) / 60000 * BQ) - 1;
+            int32_t Last = Guess >= INT32_MAX
+                               ? INT32_MAX
+                               : static_cast<int32_t>(std::max<long double>(Guess, Tick));
+            for (int Try = 0; Try < 2 && Last > Tick; ++Try, --Last) {
+                if (ComputeStartTime(Last) == SpanTime) {
+                    SpanLast = Last;
+                    break;
+                }
+            }
+        }
+        return SpanTime;
     }
 
     void Apply(const TMidiEvent& E, int32_t Tick) {
@@ -54,7 +72,7 @@ public:
         File.SetBpm(static_cast<int32_t>(60000000u / T));
         SetTempo(T);
         TempoTick = Tick;
-        HaveLast = false;
+        HaveSpan = false;
     }
 
 private:
@@ -84,9 +102,10 @@ private:
     long double BQ = 0;
     long double OffsetMs = 0;
     int32_t TempoTick = 0;
-    bool HaveLast = false;
-    int32_t LastTick = 0;
-    int32_t LastTime = 0;
+    bool HaveSpan = false;
+    int32_t SpanFirst = 0;
+    int32_t SpanLast = 0;
+    int32_t SpanTime = 0;
 };
 
 // Reports a progress position only when it differs from the one reported last.
@@ -187,13 +206,14 @@ public:
         uint32_t W = Losers[0];
         Keys[W] = K;
         const size_t N = Keys.size();
+        // Without branches: which side wins is as good as random in a dense song.
         for (size_t Node = (N + W) / 2; Node > 0; Node /= 2) {
             const uint32_t L = Losers[Node];
-            if (Keys[L] < K) {
-                Losers[Node] = W;
-                W = L;
-                K = Keys[L];
-            }
+            const uint64_t KL = Keys[L];
+            const uint32_t Swap = 0u - uint32_t(KL < K);  // all ones when the loser wins
+            Losers[Node] = L ^ ((L ^ W) & Swap);
+            W ^= (W ^ L) & Swap;
+            K = std::min(K, KL);
         }
         Losers[0] = W;
     }
@@ -292,6 +312,8 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
             const int32_t N = Track.EventCount();
             int32_t I = Cursor[size_t(R)];
             const TMidiEvent* E = Track.EventAt(I);
+            // Many tracks are walked side by side: fetch a track's coming events early.
+            if (I + 4 < N) __builtin_prefetch(Track.EventAt(I + 4));
             do {
                 if (IsNote(*E))
                     Table.push_back({E->Data1, E->Data2, Tempo.StartTime(Tick), R});
