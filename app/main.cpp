@@ -2,6 +2,7 @@
 #include <QSurfaceFormat>
 
 #include "app/About.h"
+#include "app/GLDriverPin.h"
 #include "app/MainForm.h"
 #include "app/Splash.h"
 
@@ -30,5 +31,6 @@ int main(int argc, char* argv[]) {
     // Without a window manager the on-top hint does nothing; keep the splash in front anyway.
     if (SplashScreen.isVisible()) SplashScreen.raise();
 
+    QObject::connect(&Application, &QCoreApplication::aboutToQuit, &KeepGLDriverLoaded);
     return Application.exec();
 }

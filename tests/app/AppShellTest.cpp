@@ -20,6 +20,7 @@
 #include "app/About.h"
 #include "app/ClickableLabel.h"
 #include "app/ErrorGuard.h"
+#include "app/GLDriverPin.h"
 #include "app/HelpWindow.h"
 #include "app/JpegImage.h"
 #include "app/MainForm.h"
@@ -484,5 +485,7 @@ TEST(JpegImage, BadFilesGiveNoPictureAndNeverEndTheProgram) {
 int main(int argc, char** argv) {
     QApplication Application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int Result = RUN_ALL_TESTS();
+    KeepGLDriverLoaded();
+    return Result;
 }
