@@ -41,6 +41,25 @@ public:
     // computes one time per 100 ms step instead of one per note.
     int32_t StartTime(int32_t Tick) {
         if (HaveSpan && Tick >= SpanFirst && Tick <= SpanLast) return SpanTime;
+        return StartSpan(Tick);
+    }
+
+public:
+    void Apply(const TMidiEvent& E, int32_t Tick) {
+        if (E.Text.size() < 3) return;
+        const uint32_t T = uint32_t(uint8_t(E.Text[0])) << 16 | uint32_t(uint8_t(E.Text[1])) << 8 |
+                           uint32_t(uint8_t(E.Text[2]));
+        if (T == 0) return;
+        // The offset is a whole number of ms, kept in long double so that no file can overflow it.
+        OffsetMs = OffsetMs + RoundHalfEven(Ticks(Tick) / BQ * 60000);
+        File.SetBpm(static_cast<int32_t>(60000000u / T));
+        SetTempo(T);
+        TempoTick = Tick;
+        HaveSpan = false;
+    }
+
+private:
+    [[gnu::noinline]] int32_t StartSpan(int32_t Tick) {
         SpanTime = ComputeStartTime(Tick);
         SpanFirst = SpanLast = Tick;
         HaveSpan = true;
@@ -62,20 +81,6 @@ public:
         return SpanTime;
     }
 
-    void Apply(const TMidiEvent& E, int32_t Tick) {
-        if (E.Text.size() < 3) return;
-        const uint32_t T = uint32_t(uint8_t(E.Text[0])) << 16 | uint32_t(uint8_t(E.Text[1])) << 8 |
-                           uint32_t(uint8_t(E.Text[2]));
-        if (T == 0) return;
-        // The offset is a whole number of ms, kept in long double so that no file can overflow it.
-        OffsetMs = OffsetMs + RoundHalfEven(Ticks(Tick) / BQ * 60000);
-        File.SetBpm(static_cast<int32_t>(60000000u / T));
-        SetTempo(T);
-        TempoTick = Tick;
-        HaveSpan = false;
-    }
-
-private:
     int32_t ComputeStartTime(int32_t Tick) const {
         long double q = Ticks(Tick) / BQ;
         q = q * 60000;
@@ -223,11 +228,21 @@ private:
     std::vector<uint32_t> Losers;
 };
 
-// Room for the table before it is filled: notes come in pairs of events in any sound file,
-// so half the events suffice unless a file plays tricks (then the table grows).
-void ReserveTable(std::vector<TNoteEntry>& Table, int64_t Events) {
-    Table.reserve(size_t(Events / 2 + 1));
-    AdviseBulk(Table.data(), Table.capacity() * sizeof(TNoteEntry));
+// A reachable note or tempo event of one track, as the merge needs it.
+struct TMark {
+    int32_t Tick;
+    uint8_t Pitch;
+    uint8_t Velocity;
+    bool Tempo;     // else a note
+    int32_t Index;  // a tempo event's index in its track
+};
+
+// Room for a large array before it is filled, on huge pages where the kernel allows: page
+// faults were a large part of a big song's build.
+template <class T>
+void ReserveBulkVector(std::vector<T>& V, int64_t Count) {
+    V.reserve(size_t(Count));
+    AdviseBulk(V.data(), V.capacity() * sizeof(T));
 }
 
 }  // namespace
@@ -262,7 +277,9 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
     if (TrackCount == 1) {
         const TMidiTrack& Track = *MidiFile.TrackAt(0);
         const int32_t Events = Track.EventCount();
-        ReserveTable(Table, Events);
+        // Notes come in pairs of events in any sound file, so half the events suffice unless a
+        // file plays tricks (then the table grows).
+        ReserveBulkVector(Table, Events / 2 + 1);
 
         for (int32_t U = 0; U < Events; ++U) {
             if (U % 150 == 0) {
@@ -288,19 +305,39 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         // walk takes a track's next event only when its tick comes up, so a track stops for
         // good at the first event that lies below 0, before its predecessor, or beyond the end
         // tick.
+        // First each track on its own, in order in memory: its reachable notes and tempo
+        // events become marks, all other events drop out. Then the merge walks the marks.
         std::vector<const TMidiTrack*> Tracks(static_cast<size_t>(TrackCount));
-        std::vector<int32_t> Cursor(static_cast<size_t>(TrackCount), 0);
-        std::vector<uint64_t> First(static_cast<size_t>(TrackCount), TTrackTournament::kDone);
+        std::vector<size_t> Begin(static_cast<size_t>(TrackCount) + 1, 0);
         int64_t Events = 0;
         for (int32_t R = 0; R < TrackCount; ++R) {
-            const TMidiTrack* Track = MidiFile.TrackAt(R);
-            Tracks[size_t(R)] = Track;
-            Events += Track->EventCount();
-            if (Track->EventCount() == 0) continue;
-            const int32_t Tick = Track->EventAt(0)->AbsoluteTicks;
-            if (Tick >= 0 && Tick <= EndTick) First[size_t(R)] = TTrackTournament::Key(Tick, R);
+            Tracks[size_t(R)] = MidiFile.TrackAt(R);
+            Events += Tracks[size_t(R)]->EventCount();
         }
-        ReserveTable(Table, Events);
+        std::vector<TMark> Marks;
+        ReserveBulkVector(Marks, Events / 2 + 1);
+        std::vector<uint64_t> First(static_cast<size_t>(TrackCount), TTrackTournament::kDone);
+        for (int32_t R = 0; R < TrackCount; ++R) {
+            const TMidiTrack& Track = *Tracks[size_t(R)];
+            Begin[size_t(R)] = Marks.size();
+            const int32_t Count = Track.EventCount();
+            int32_t Previous = 0;
+            for (int32_t I = 0; I < Count; ++I) {
+                const TMidiEvent& E = *Track.EventAt(I);
+                const int32_t Tick = E.AbsoluteTicks;
+                if (Tick < Previous || Tick > EndTick) break;
+                Previous = Tick;
+                if (IsNote(E))
+                    Marks.push_back({Tick, E.Data1, E.Data2, false, 0});
+                else if (IsTempo(E))
+                    Marks.push_back({Tick, 0, 0, true, I});
+            }
+            if (Marks.size() > Begin[size_t(R)])
+                First[size_t(R)] = TTrackTournament::Key(Marks[Begin[size_t(R)]].Tick, R);
+        }
+        Begin[size_t(TrackCount)] = Marks.size();
+        ReserveBulkVector(Table, int64_t(Marks.size()));
+        std::vector<size_t> Cursor(Begin.begin(), Begin.end() - 1);
         TTrackTournament Pending(std::move(First));
 
         TTickProgress TickProgress(EndTick, Sink);
@@ -308,23 +345,18 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
             const int32_t Tick = TTrackTournament::TickOf(Top);
             const int32_t R = TTrackTournament::TrackOf(Top);
             TickProgress.Reach(Tick);
-            const TMidiTrack& Track = *Tracks[size_t(R)];
-            const int32_t N = Track.EventCount();
-            int32_t I = Cursor[size_t(R)];
-            const TMidiEvent* E = Track.EventAt(I);
-            // Many tracks are walked side by side: fetch a track's coming events early.
-            if (I + 4 < N) __builtin_prefetch(Track.EventAt(I + 4));
+            size_t I = Cursor[size_t(R)];
+            const size_t End = Begin[size_t(R) + 1];
             do {
-                if (IsNote(*E))
-                    Table.push_back({E->Data1, E->Data2, Tempo.StartTime(Tick), R});
-                else if (IsTempo(*E))
-                    Tempo.Apply(*E, Tick);
-                ++I;
-            } while (I < N && (E = Track.EventAt(I))->AbsoluteTicks == Tick);
+                const TMark& M = Marks[I];
+                if (!M.Tempo)
+                    Table.push_back({M.Pitch, M.Velocity, Tempo.StartTime(Tick), R});
+                else
+                    Tempo.Apply(*Tracks[size_t(R)]->EventAt(M.Index), Tick);
+            } while (++I < End && Marks[I].Tick == Tick);
             Cursor[size_t(R)] = I;
-            const bool Next = I < N && E->AbsoluteTicks > Tick && E->AbsoluteTicks <= EndTick;
-            Pending.ReplaceTop(Next ? TTrackTournament::Key(E->AbsoluteTicks, R)
-                                    : TTrackTournament::kDone);
+            Pending.ReplaceTop(I < End ? TTrackTournament::Key(Marks[I].Tick, R)
+                                       : TTrackTournament::kDone);
         }
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);

@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TMidiFile MidiFile;
+    // The file's events are left for the process exit to reclaim: destroying millions of them
+    // one by one would add to every run of a tool that ends right after printing.
+    static TMidiFile& MidiFile = *new TMidiFile;
     TSongState Song;
     int32_t EndTick = 0;
     try {
