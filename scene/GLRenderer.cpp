@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "scene/GLScene.h"
 #include "scene/OpenGLError.h"
@@ -36,7 +37,11 @@ TVec Point(const TGLCoordinates& C) {
 }
 
 // The standard look-at: the eye looks at the target, Up made perpendicular to the line of sight.
-void LoadLookAt(TVec Eye, TVec Target, TVec Up) {
+// Side, up and the line of sight are the rows of the view's rotation.
+struct TLookAt {
+    TVec Eye, S, U, F;
+};
+TLookAt ComputeLookAt(TVec Eye, TVec Target, TVec Up) {
     TVec F = Sub(Target, Eye);
     if (Length(F) == 0) F = {0, 0, -1};  // eye on the target: keep the default direction
     F = Scaled(F, 1 / Length(F));
@@ -46,10 +51,18 @@ void LoadLookAt(TVec Eye, TVec Target, TVec Up) {
         S = Cross(F, std::fabs(F.Y) < 0.9 ? TVec{0, 1, 0} : TVec{1, 0, 0});
     }
     S = Scaled(S, 1 / Length(S));
-    const TVec U = Cross(S, F);
+    return {Eye, S, Cross(S, F), F};
+}
+
+void LoadLookAt(const TLookAt& L) {
+    const TVec &S = L.S, &U = L.U, &F = L.F;
     const GLdouble M[16] = {S.X, U.X, -F.X, 0, S.Y, U.Y, -F.Y, 0, S.Z, U.Z, -F.Z, 0, 0, 0, 0, 1};
     glLoadMatrixd(M);
-    glTranslated(-Eye.X, -Eye.Y, -Eye.Z);
+    glTranslated(-L.Eye.X, -L.Eye.Y, -L.Eye.Z);
+}
+
+double Dot(TVec A, TVec B) {
+    return A.X * B.X + A.Y * B.Y + A.Z * B.Z;
 }
 
 void SetColor(GLenum Face, GLenum Name, const TGLColor& C) {
@@ -110,18 +123,214 @@ size_t TGLRenderer::TShapeKeyHash::operator()(const TShapeKey& K) const {
     return H;
 }
 
+// What a frame needs to decide which objects can show: the frustum's planes, the eye and its
+// axes.
+struct TGLRenderer::TView {
+    double Planes[6][4];  // inside where a x + b y + c z + d >= 0; unit normals
+    double Near, Far, Left, Right, Bottom, Top;
+    int W, H;
+    TVec Eye, S, U, F;  // the eye, its side, up and forward axes
+};
+
+namespace {
+
+// Coarse knowledge of the finished depth buffer, to leave out objects that cannot show:
+// per tile of 4 x 4 pixels, a depth (along the line of sight) that some drawn object is known
+// to reach at every pixel centre of the tile. Objects that register are convex: a sphere by
+// the ball inside its mesh, a box by itself; the mesh's front faces cover every pixel centre
+// whose ray meets that body, no farther than where the ray enters it.
+class TOcclusion {
+public:
+    static constexpr int Tile = 4;
+
+    explicit TOcclusion(const TGLRenderer::TView& V) : FV(V) {
+        FTilesX = (V.W + Tile - 1) / Tile;
+        FTilesY = (V.H + Tile - 1) / Tile;
+        FDepth.assign(static_cast<size_t>(FTilesX) * FTilesY,
+                      std::numeric_limits<double>::infinity());
+        FPixelWorld = (V.Right - V.Left) / V.W / V.Near;  // world size of a pixel at depth 1
+    }
+
+    // A point's depth along the line of sight and its eye coordinates.
+    TVec ToEye(const double* P) const {
+        const TVec D{P[0] - FV.Eye.X, P[1] - FV.Eye.Y, P[2] - FV.Eye.Z};
+        return {Dot(D, FV.S), Dot(D, FV.U), Dot(D, FV.F)};  // Z is the depth (forward)
+    }
+
+    // Pixel-centre bounds (first, last in x and y, within the view) that a ball of radius R
+    // around the eye point C can reach; false when it is not wholly between the clip planes.
+    bool Bounds(TVec C, double R, int& X0, int& Y0, int& X1, int& Y1) const {
+        if (C.Z - R <= FV.Near * 1.001 || C.Z + R >= FV.Far * 0.999) return false;
+        double MinX = 1e300, MaxX = -1e300, MinY = 1e300, MaxY = -1e300;
+        for (int K = 0; K < 8; ++K) {
+            const double X = C.X + (K & 1 ? R : -R), Y = C.Y + (K & 2 ? R : -R),
+                         Z = C.Z + (K & 4 ? R : -R);
+            const double WX = (X * FV.Near / Z - FV.Left) / (FV.Right - FV.Left) * FV.W;
+            const double WY = (Y * FV.Near / Z - FV.Bottom) / (FV.Top - FV.Bottom) * FV.H;
+            MinX = std::min(MinX, WX), MaxX = std::max(MaxX, WX);
+            MinY = std::min(MinY, WY), MaxY = std::max(MaxY, WY);
+        }
+        X0 = static_cast<int>(std::max(std::ceil(MinX - 0.5 - 0.01), 0.0));
+        Y0 = static_cast<int>(std::max(std::ceil(MinY - 0.5 - 0.01), 0.0));
+        X1 = static_cast<int>(std::min(std::floor(MaxX - 0.5 + 0.01), FV.W - 1.0));
+        Y1 = static_cast<int>(std::min(std::floor(MaxY - 0.5 + 0.01), FV.H - 1.0));
+        return X0 <= X1 && Y0 <= Y1;
+    }
+
+    // The ray through a pixel centre, in eye coordinates; depth = parameter x Near.
+    TVec Ray(double X, double Y) const {
+        return {FV.Left + X / FV.W * (FV.Right - FV.Left),
+                FV.Bottom + Y / FV.H * (FV.Top - FV.Bottom), FV.Near};
+    }
+
+    // Registers a ball (eye centre C, radius R inside the mesh) or a box (world centre, half
+    // sizes); Outer is the radius of a ball around all of it.
+    template <typename TEntry>
+    void Add(TVec C, double Outer, TEntry Entry) {
+        int X0, Y0, X1, Y1;
+        if (!Bounds(C, Outer, X0, Y0, X1, Y1)) return;
+        // Tiles whose every pixel lies in the bounds; tile T holds the pixel centres from
+        // Tile T + 0.5 to Tile T + Tile - 0.5, within the grid points Tile T + 0.5 and
+        // Tile (T + 1) + 0.5 that neighbouring tiles share.
+        const int TX0 = (X0 + Tile - 1) / Tile, TY0 = (Y0 + Tile - 1) / Tile;
+        const int TX1 = std::min((X1 + 1) / Tile - 1, FTilesX - 1);
+        const int TY1 = std::min((Y1 + 1) / Tile - 1, FTilesY - 1);
+        if (TX0 > TX1 || TY0 > TY1) return;
+        // Large bodies are sampled on a coarser grid of every Step-th point: a tile's pixel
+        // centres also lie between the corners of the coarse cell around it.
+        const int Step = std::max(1, (std::max(TX1 - TX0, TY1 - TY0) + 1 + 31) / 32);
+        auto GridPoint = [Step](int T0, int T1, int I) { return std::min(T0 + I * Step, T1 + 1); };
+        const int GW = (TX1 - TX0 + 1 + Step - 1) / Step + 1;
+        const int GH = (TY1 - TY0 + 1 + Step - 1) / Step + 1;
+        FGrid.resize(static_cast<size_t>(GW) * GH);
+        for (int J = 0; J < GH; ++J)
+            for (int I = 0; I < GW; ++I) {
+                double Depth;
+                const TVec D =
+                    Ray(GridPoint(TX0, TX1, I) * Tile + 0.5, GridPoint(TY0, TY1, J) * Tile + 0.5);
+                FGrid[static_cast<size_t>(J) * GW + I] =
+                    Entry(D, Depth) ? Depth : std::numeric_limits<double>::infinity();
+            }
+        // The body is convex: its front surface's depth is convex over the screen, so the
+        // corners bound every pixel centre between them.
+        for (int TY = TY0; TY <= TY1; ++TY)
+            for (int TX = TX0; TX <= TX1; ++TX) {
+                const double* G =
+                    &FGrid[static_cast<size_t>((TY - TY0) / Step) * GW + (TX - TX0) / Step];
+                const double Max = std::max({G[0], G[1], G[GW], G[GW + 1]});
+                double& Z = FDepth[static_cast<size_t>(TY) * FTilesX + TX];
+                Z = std::min(Z, Max);
+            }
+    }
+
+    void AddBall(TVec C, double Inner, double Outer) {
+        // Shrunk by a little more than the GL's rounding, in world units and in pixels.
+        const double R = Inner * (1 - 1e-4) - 0.05 * FPixelWorld * C.Z;
+        if (R <= 0) return;
+        Add(C, Outer, [&](TVec D, double& Depth) {
+            // Eye at the origin, ray s D: |s D - C| = R.
+            const double A = Dot(D, D), B = D.X * C.X + D.Y * C.Y + D.Z * C.Z;
+            const double Disc = B * B - A * (Dot(C, C) - R * R);
+            if (Disc <= 0) return false;
+            Depth = (B - std::sqrt(Disc)) / A * FV.Near;
+            return true;
+        });
+    }
+
+    void AddBox(const double* Centre, const double* Half, double Outer) {
+        const TVec C = ToEye(Centre);
+        const double Shrink = 0.05 * FPixelWorld * C.Z;
+        double H[3];
+        for (int I = 0; I < 3; ++I) {
+            H[I] = Half[I] * (1 - 1e-4) - Shrink;
+            if (H[I] <= 0) return;
+        }
+        const double O[3] = {FV.Eye.X - Centre[0], FV.Eye.Y - Centre[1], FV.Eye.Z - Centre[2]};
+        Add(C, Outer, [&](TVec D, double& Depth) {
+            // The eye ray in world coordinates (parameter as above), through three slabs.
+            const double W[3] = {D.X * FV.S.X + D.Y * FV.U.X + D.Z * FV.F.X,
+                                 D.X * FV.S.Y + D.Y * FV.U.Y + D.Z * FV.F.Y,
+                                 D.X * FV.S.Z + D.Y * FV.U.Z + D.Z * FV.F.Z};
+            double In = 0, Out = std::numeric_limits<double>::infinity();
+            for (int I = 0; I < 3; ++I) {
+                if (W[I] == 0) {
+                    if (std::fabs(O[I]) >= H[I]) return false;
+                    continue;
+                }
+                double T1 = (-H[I] - O[I]) / W[I], T2 = (H[I] - O[I]) / W[I];
+                if (T1 > T2) std::swap(T1, T2);
+                In = std::max(In, T1);
+                Out = std::min(Out, T2);
+            }
+            if (!(In < Out) || In <= 0) return false;
+            Depth = In * FV.Near;
+            return true;
+        });
+    }
+
+    // True when every pixel centre a ball (eye centre C, radius R) can reach already shows
+    // something nearer than the ball, beyond the GL's rounding and depth resolution.
+    bool Hidden(TVec C, double R) const {
+        int X0, Y0, X1, Y1;
+        if (!Bounds(C, R, X0, Y0, X1, Y1)) return false;
+        const double Near = C.Z - R;
+        const double Margin = 1e-5 * Near + 3e-7 * Near * Near / FV.Near + 1e-6;
+        for (int TY = Y0 / Tile; TY <= Y1 / Tile; ++TY)
+            for (int TX = X0 / Tile; TX <= X1 / Tile; ++TX)
+                if (!(FDepth[static_cast<size_t>(TY) * FTilesX + TX] + Margin < Near)) return false;
+        return true;
+    }
+
+private:
+    const TGLRenderer::TView& FV;
+    int FTilesX = 0, FTilesY = 0;
+    double FPixelWorld = 0;
+    std::vector<double> FDepth;
+    std::vector<double> FGrid;
+};
+
+}  // namespace
+
 TGLRenderer::TGLRenderer() = default;
 TGLRenderer::~TGLRenderer() = default;
 
 void TGLRenderer::InitGL() {
-    if (!IsOpenGLVersionAtLeast11(reinterpret_cast<const char*>(glGetString(GL_VERSION))))
-        throw EOpenGLError("Need at least OpenGL version 1.1");
+    const char* Version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!IsOpenGLVersionAtLeast11(Version)) throw EOpenGLError("Need at least OpenGL version 1.1");
+    // Multisampling (and the query for it) came with 1.3.
+    char* End = nullptr;
+    const long Major = std::strtol(Version, &End, 10);
+    FHasSampleBuffers = Major > 1 || std::strtol(End + 1, nullptr, 10) >= 3;
 }
 
 void TGLRenderer::ReleaseGL() {
     for (auto& [Key, S] : FCache)
         if (S.List) glDeleteLists(S.List, 1);
     FCache.clear();
+}
+
+void TGLRenderer::MeasureShape(const TShapeKey& Key, const TMesh& M, TShape& S) {
+    double R = 0;
+    const std::vector<float>& P = M.Positions;
+    for (size_t I = 0; I < P.size(); I += 3)
+        R = std::max(R, std::sqrt(double(P[I]) * P[I] + double(P[I + 1]) * P[I + 1] +
+                                  double(P[I + 2]) * P[I + 2]));
+    S.Radius = R * 1.0001;
+    if (Key.Kind == KindCube) {
+        for (int I = 0; I < 3; ++I) S.Half[I] = std::fabs(std::bit_cast<float>((&Key.A)[I])) / 2.0;
+    } else if (Key.Kind == KindSphere && Key.Slices >= 3 && Key.Stacks >= 2) {
+        // The mesh is the convex hull of its vertices on the unit sphere: the nearest face
+        // plane bounds the ball inside it.
+        double Inner = 1;
+        const std::vector<uint32_t>& Ix = M.Indices;
+        for (size_t T = 0; T < Ix.size(); T += 3) {
+            auto V = [&](uint32_t I) { return TVec{P[3 * I], P[3 * I + 1], P[3 * I + 2]}; };
+            const TVec A = V(Ix[T]), N = Cross(Sub(V(Ix[T + 1]), A), Sub(V(Ix[T + 2]), A));
+            const double L = Length(N);
+            Inner = L > 0 ? std::min(Inner, Dot(N, A) / L) : 0;
+        }
+        S.InnerRadius = std::max(Inner, 0.0);
+    }
 }
 
 const TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
@@ -143,6 +352,7 @@ const TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
                 break;
         }
         TShape S;
+        MeasureShape(Key, M, S);
         if (M.TriangleCount() > 0) {
             S.TriangleCount = M.TriangleCount();
             S.List = glGenLists(1);
@@ -208,7 +418,8 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
                             ? Point(Camera.TargetObject->Position)
                             : TVec{Eye.X + Camera.Direction.X(), Eye.Y + Camera.Direction.Y(),
                                    Eye.Z + Camera.Direction.Z()};
-    LoadLookAt(Eye, Target, Point(Camera.Up));
+    const TLookAt Look = ComputeLookAt(Eye, Target, Point(Camera.Up));
+    LoadLookAt(Look);
 
     // Render switches: depth test, back-face culling, lighting, no fog, no blending.
     glEnable(GL_DEPTH_TEST);
@@ -249,11 +460,61 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
         glDisable(GL_LIGHT0);
     }
 
+    // What decides which objects can show: the frustum's planes and the eye.
+    TView View;
+    {
+        const double P[4][4] = {
+            {2 * F.Near / (F.Right - F.Left), 0, (F.Right + F.Left) / (F.Right - F.Left), 0},
+            {0, 2 * F.Near / (F.Top - F.Bottom), (F.Top + F.Bottom) / (F.Top - F.Bottom), 0},
+            {0, 0, -(F.Far + F.Near) / (F.Far - F.Near), -2 * F.Far * F.Near / (F.Far - F.Near)},
+            {0, 0, -1, 0}};
+        const TVec Rows[3] = {Look.S, Look.U, Scaled(Look.F, -1)};
+        double V[4][4] = {};
+        for (int I = 0; I < 3; ++I) {
+            V[I][0] = Rows[I].X;
+            V[I][1] = Rows[I].Y;
+            V[I][2] = Rows[I].Z;
+            V[I][3] = -Dot(Rows[I], Look.Eye);
+        }
+        V[3][3] = 1;
+        double M[4][4];
+        for (int I = 0; I < 4; ++I)
+            for (int J = 0; J < 4; ++J) {
+                M[I][J] = 0;
+                for (int K = 0; K < 4; ++K) M[I][J] += P[I][K] * V[K][J];
+            }
+        // Left, right, bottom, top, near, far: w + x, w - x, w + y, w - y, w + z, w - z.
+        for (int K = 0; K < 6; ++K) {
+            const int Row = K / 2;
+            const double Sign = K % 2 ? -1 : 1;
+            double* Plane = View.Planes[K];
+            for (int J = 0; J < 4; ++J) Plane[J] = M[3][J] + Sign * M[Row][J];
+            const double N =
+                std::sqrt(Plane[0] * Plane[0] + Plane[1] * Plane[1] + Plane[2] * Plane[2]);
+            if (N > 0)
+                for (int J = 0; J < 4; ++J) Plane[J] /= N;
+        }
+        View.Near = F.Near;
+        View.Far = F.Far;
+        View.Left = F.Left;
+        View.Right = F.Right;
+        View.Bottom = F.Bottom;
+        View.Top = F.Top;
+        View.W = F.ViewportWidth;
+        View.H = F.ViewportHeight;
+        View.Eye = Look.Eye;
+        View.S = Look.S;
+        View.U = Look.U;
+        View.F = Look.F;
+    }
+    // Leaving out hidden objects relies on one sample per pixel, at its centre.
+    GLint SampleBuffers = 0;
+    if (FHasSampleBuffers) glGetIntegerv(GL_SAMPLE_BUFFERS, &SampleBuffers);
+    const bool Skip = FSkipHidden && SampleBuffers == 0;
+
     // DummyCube1 draws nothing itself; its children follow in creation order.
     const TDummyCube& Anchor = Scene.DummyCube1;
-    glPushMatrix();
-    glTranslatef(Anchor.Position.X(), Anchor.Position.Y(), Anchor.Position.Z());
-    TMaterialState Material;
+    FItems.clear();
     for (const auto& Child : Anchor.Children()) {
         TShapeKey Key{};
         float Scale = 1;
@@ -292,12 +553,61 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
         if (Scale == 0 || std::isnan(Scale)) continue;
         const TShape& S = Shape(Key);
         if (!S.List) continue;
-        Material.Apply(Child->Material.FrontProperties);
+        TItem It{&S, Child.get(), {}, S.Radius * Scale, Scale, false};
+        // Where the GL will put it: translated by the anchor, then by the child.
+        const float Centre[3] = {Anchor.Position.X() + Child->Position.X(),
+                                 Anchor.Position.Y() + Child->Position.Y(),
+                                 Anchor.Position.Z() + Child->Position.Z()};
+        for (int I = 0; I < 3; ++I) It.Centre[I] = Centre[I];
+        FItems.push_back(It);
+    }
+
+    if (Skip) {
+        // Entirely outside one plane of the frustum: the GL would clip all of it away.
+        for (TItem& It : FItems)
+            for (const auto& Plane : View.Planes)
+                if (Plane[0] * It.Centre[0] + Plane[1] * It.Centre[1] + Plane[2] * It.Centre[2] +
+                        Plane[3] <
+                    -It.Outer * 1.0001 - 1e-4)
+                    It.Hidden = true;
+        // Nearest first, each object is either hidden behind drawn ones before it, or drawn
+        // and known to cover its part of the view from then on.
+        TOcclusion Occlusion(View);
+        FOrder.clear();
+        for (TItem& It : FItems)
+            if (!It.Hidden) FOrder.push_back(&It);
+        auto NearDepth = [&](const TItem* It) {
+            return Dot(Sub({It->Centre[0], It->Centre[1], It->Centre[2]}, View.Eye), View.F) -
+                   It->Outer;
+        };
+        std::sort(FOrder.begin(), FOrder.end(),
+                  [&](const TItem* A, const TItem* B) { return NearDepth(A) < NearDepth(B); });
+        for (TItem* It : FOrder) {
+            const TShape& S = *It->Shape;
+            const TVec E = Occlusion.ToEye(It->Centre);
+            It->Hidden = Occlusion.Hidden(E, It->Outer);
+            if (It->Hidden) continue;
+            if (S.InnerRadius > 0)
+                Occlusion.AddBall(E, S.InnerRadius * It->Scale, It->Outer);
+            else if (S.Half[0] > 0 && S.Half[1] > 0 && S.Half[2] > 0)
+                Occlusion.AddBox(It->Centre, S.Half, It->Outer);
+        }
+    }
+
+    glPushMatrix();
+    glTranslatef(Anchor.Position.X(), Anchor.Position.Y(), Anchor.Position.Z());
+    TMaterialState Material;
+    FLastDrawnCount = 0;
+    for (const TItem& It : FItems) {
+        if (It.Hidden) continue;
+        const TGLBaseSceneObject& Child = *It.Object;
+        Material.Apply(Child.Material.FrontProperties);
         glPushMatrix();
-        glTranslatef(Child->Position.X(), Child->Position.Y(), Child->Position.Z());
-        if (Scale != 1) glScalef(Scale, Scale, Scale);
-        glCallList(S.List);
+        glTranslatef(Child.Position.X(), Child.Position.Y(), Child.Position.Z());
+        if (It.Scale != 1) glScalef(It.Scale, It.Scale, It.Scale);
+        glCallList(It.Shape->List);
         glPopMatrix();
+        ++FLastDrawnCount;
     }
     glPopMatrix();
     EvictUnused();

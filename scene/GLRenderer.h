@@ -3,14 +3,18 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class TGLScene;
 class TGLCamera;
 struct TMesh;
+class TGLBaseSceneObject;
 
 // Draws a scene with OpenGL 1.1 fixed-function calls into the current context. Geometry is
-// built once per distinct shape and kept as a display list while it is in use. Every GL call
-// needs the context current: InitGL before the first frame, ReleaseGL before the context goes.
+// built once per distinct shape and kept as a display list while it is in use. Objects that
+// cannot show (outside the view, or behind drawn objects at every pixel they could reach) are
+// left out; the rest are drawn as they are, so the picture is the same. Every GL call needs
+// the context current: InitGL before the first frame, ReleaseGL before the context goes.
 class TGLRenderer {
 public:
     TGLRenderer();
@@ -28,6 +32,14 @@ public:
 
     int CachedShapeCount() const { return static_cast<int>(FCache.size()); }
 
+    // Objects drawn in the last frame.
+    int LastDrawnCount() const { return FLastDrawnCount; }
+    // Whether objects that cannot show are left out (the default). The picture is the same
+    // either way; off is for checking that.
+    void SetSkipHidden(bool Skip) { FSkipHidden = Skip; }
+
+    struct TView;  // what a frame needs to know of the projection
+
 private:
     struct TShapeKey {
         int Kind;
@@ -42,13 +54,30 @@ private:
         unsigned List = 0;
         int TriangleCount = 0;
         uint64_t LastFrame = 0;
+        double Radius = 0;       // of a ball around the whole mesh
+        double InnerRadius = 0;  // of a ball inside a closed sphere mesh (0: none)
+        double Half[3] = {};     // a box's half sizes (0: not a box)
+    };
+    struct TItem {
+        const TShape* Shape;
+        const TGLBaseSceneObject* Object;
+        double Centre[3];  // in the world
+        double Outer;      // radius of a ball around it
+        float Scale;
+        bool Hidden;
     };
 
+    static void MeasureShape(const TShapeKey& Key, const TMesh& M, TShape& S);
     const TShape& Shape(const TShapeKey& Key);
     void EvictUnused();
 
     std::unordered_map<TShapeKey, TShape, TShapeKeyHash> FCache;
     uint64_t FFrame = 0;
+    bool FHasSampleBuffers = false;
+    bool FSkipHidden = true;
+    int FLastDrawnCount = 0;
+    std::vector<TItem> FItems;
+    std::vector<TItem*> FOrder;
 };
 
 // True when a GL_VERSION string names version 1.1 or later.

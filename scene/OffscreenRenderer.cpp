@@ -163,6 +163,14 @@ std::vector<uint8_t> TOffscreenRenderer::RenderToPixels(const TGLScene& Scene, f
     return ReadPixels();
 }
 
+void TOffscreenRenderer::SetSkipHidden(bool Skip) {
+    FImpl->Renderer.SetSkipHidden(Skip);
+}
+
+int TOffscreenRenderer::LastDrawnCount() const {
+    return FImpl->Renderer.LastDrawnCount();
+}
+
 const char* TOffscreenRenderer::RendererName() const {
     FImpl->MakeCurrent();
     return reinterpret_cast<const char*>(glGetString(GL_RENDERER));
