@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-// One event as it stands in a track body; Text points into the body (meta events only).
+// One event as it stands in a track body; Text points into the body (meta and system
+// exclusive events only).
 struct TRawEvent {
     uint32_t Delta;
     uint8_t Status;
@@ -29,6 +31,18 @@ public:
     bool Skip() { return Step<false>(nullptr); }
 
 private:
+    // What follows a status byte: channel messages have one data byte (program change and
+    // channel pressure, 0xC0-0xDF) or two; meta events and system exclusive carry a length;
+    // the other system statuses, and no status at all, have nothing.
+    static constexpr uint8_t kMeta = 3, kSysEx = 4;
+    static constexpr std::array<uint8_t, 256> kFollows = [] {
+        std::array<uint8_t, 256> T{};
+        for (int S = 0x80; S <= 0xEF; ++S) T[size_t(S)] = (S & 0xE0) == 0xC0 ? 1 : 2;
+        T[0xFF] = kMeta;
+        T[0xF0] = T[0xF7] = kSysEx;
+        return T;
+    }();
+
     // Both ways of reading share these steps, so that a count by Skip matches a read by Next.
     template <bool Keep>
     bool Step(TRawEvent* E) {
@@ -40,27 +54,26 @@ private:
         if (p != e && *p >= 0x80) S = *p++;  // otherwise the running status applies
         RunningStatus = S;
         uint8_t D1 = 0, D2 = 0;
-        if (S >= 0x80 && S <= 0xEF) {
-            // Program change and channel pressure (0xC0-0xDF) have one data byte, the rest two.
-            const bool Two = (S & 0xE0) != 0xC0;
-            if (e - p < 1 + Two) return false;
-            D1 = p[0];
-            if (Two) D2 = p[1];
-            p += 1 + Two;
-        } else if (S == 0xFF) {
-            if (p == e) return false;
-            D1 = *p++;
+        const uint8_t Follows = kFollows[S];
+        if (Follows <= 2) {
+            if (size_t(e - p) < Follows) return false;
+            if constexpr (Keep) {
+                if (Follows >= 1) D1 = p[0];
+                if (Follows == 2) D2 = p[1];
+            }
+            p += Follows;
+        } else {
+            if (Follows == kMeta) {
+                if (p == e) return false;
+                D1 = *p++;
+            }
+            // System exclusive is skipped by its length: the event keeps no data.
             uint32_t N;
             if (!Vlq(p, e, N) || N > size_t(e - p)) return false;
             if constexpr (Keep) {
                 E->Text = p;
                 E->TextLength = N;
             }
-            p += N;
-        } else if (S == 0xF0 || S == 0xF7) {
-            // System exclusive: skipped by its length, the event keeps no data.
-            uint32_t N;
-            if (!Vlq(p, e, N) || N > size_t(e - p)) return false;
             p += N;
         }
         if constexpr (Keep) {
@@ -75,13 +88,17 @@ private:
 
     // Any number of bytes; the value keeps the low 32 bits.
     static bool Vlq(const uint8_t*& p, const uint8_t* e, uint32_t& Value) {
-        uint32_t V = 0;
-        uint8_t B;
-        do {
-            if (p == e) return false;
-            B = *p++;
-            V = (V << 7) | (B & 0x7F);
-        } while (B >= 0x80);
+        if (p == e) return false;
+        uint32_t V = *p++;
+        if (V >= 0x80) {  // most deltas and lengths take one byte
+            V &= 0x7F;
+            uint8_t B;
+            do {
+                if (p == e) return false;
+                B = *p++;
+                V = (V << 7) | (B & 0x7F);
+            } while (B >= 0x80);
+        }
         Value = V;
         return true;
     }
