@@ -125,6 +125,7 @@ void RenderFrames(benchmark::State& State, void (*Build)(TGLScene&)) {
     // CPU of every thread (the rasteriser's too): comparable even on a busy machine.
     State.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - Cpu0) / State.iterations();
     State.counters["objects"] = Scene.DummyCube1.Count();
+    State.counters["drawn"] = R.LastDrawnCount();  // the others cannot show
 }
 
 void FlyingCubes5002(benchmark::State& State) {
