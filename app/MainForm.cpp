@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <array>
 
 #include "app/About.h"
 #include "app/ErrorGuard.h"
@@ -23,6 +24,7 @@
 
 #ifdef RUVO_HAVE_SCENE_GL
 #include "scene/GLSceneViewer.h"
+#include "scene/OpenGLError.h"
 #endif
 
 namespace {
@@ -47,7 +49,11 @@ void SetBackground(QWidget* Widget, const QColor& Colour) {
 
 }  // namespace
 
-TRuvo1::TRuvo1(QWidget* Parent) : QMainWindow(Parent) {
+TRuvo1::TRuvo1(QWidget* Parent)
+    : QMainWindow(Parent),
+      Visuals(GLScene1, Song),
+      Control(Song, MidiFile1, MediaPlayer1, Visuals, *this),
+      FrameClock(Song, MediaPlayer1, Visuals, *this) {
     setObjectName(QStringLiteral("Ruvo1"));
     setWindowTitle(QStringLiteral("Ruvo"));
     SetBackground(this, QColor(192, 192, 192));
@@ -71,7 +77,14 @@ TRuvo1::TRuvo1(QWidget* Parent) : QMainWindow(Parent) {
     Run(&TRuvo1::FormCreate);
 }
 
-TRuvo1::~TRuvo1() = default;
+TRuvo1::~TRuvo1() {
+    // No tick may come while the parts it uses are taken down.
+    Timer1.SetEnabled(false);
+    Timer1.OnTimer = nullptr;
+    // The viewer is a child widget, which Qt would free only after the scene it shows.
+    delete GLSceneViewer1;
+    GLSceneViewer1 = nullptr;
+}
 
 void TRuvo1::CreateControls() {
     auto* Client = new QWidget(this);
@@ -100,7 +113,15 @@ void TRuvo1::CreateControls() {
     Panel2->hide();
 
 #ifdef RUVO_HAVE_SCENE_GL
-    GLSceneViewer1 = new TGLSceneViewer(GLScene1, Client);
+    auto* Viewer = new TGLSceneViewer(GLScene1, Client);
+    // Reported from the paint machinery: show it once that has returned.
+    connect(
+        Viewer, &TGLSceneViewer::OpenGLFailed, this,
+        [this](const QString& Message) {
+            Guarded(this, [&Message] { throw EOpenGLError(Message.toStdString()); });
+        },
+        Qt::QueuedConnection);
+    GLSceneViewer1 = Viewer;
 #else
     // TODO: replace with the scene viewer once scene/ builds it.
     GLSceneViewer1 = new QWidget(Client);
@@ -238,31 +259,61 @@ void TRuvo1::RuvoHelp1Click() {
     FHelpWindow->ShowContents(HelpFile);
 }
 
-void TRuvo1::OpenClick() {}
+void TRuvo1::OpenClick() {
+    Control.OpenClick();
+}
 
 void TRuvo1::Close1Click() {
+    Control.Close1Click();
     close();
 }
 
-void TRuvo1::PlayClick() {}
+void TRuvo1::PlayClick() {
+    Control.PlayClick();
+}
 
-void TRuvo1::StopClick() {}
+void TRuvo1::StopClick() {
+    Control.StopClick();
+}
 
-void TRuvo1::Rewind1Click() {}
+void TRuvo1::Rewind1Click() {
+    Control.Rewind1Click();
+}
 
-void TRuvo1::ProgressBar1MouseDown(TMouseButton, TShiftState, int32_t, int32_t) {}
+void TRuvo1::ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t) {
+    Control.ProgressBar1MouseDown(Button, Shift, X, ProgressBar1->width());
+}
 
-void TRuvo1::FormClose() {}
+void TRuvo1::FormClose() {
+    Control.FormClose();
+}
 
-void TRuvo1::Ontimer() {}
+void TRuvo1::Ontimer() {
+    FrameClock.Ontimer();
+}
 
-void TRuvo1::Sphere1Click() {}
+void TRuvo1::SelectMode(int32_t Mode) {
+    const std::array<QAction*, 4> Items{Sphere1, N6arc1, RotateSphere1, Flare1};
+    for (int32_t K = 1; K <= 4; ++K) Items[K - 1]->setChecked(K == Mode);
+    Song.VisualMode = Mode;
+    Visuals.EnterMode(Mode);
+}
 
-void TRuvo1::N6arc1Click() {}
+void TRuvo1::Sphere1Click() {
+    SelectMode(1);
+}
 
-void TRuvo1::RotateSphere1Click() {}
+void TRuvo1::N6arc1Click() {
+    SelectMode(2);
+}
 
-void TRuvo1::Flare1Click() {}
+void TRuvo1::RotateSphere1Click() {
+    SelectMode(3);
+}
+
+void TRuvo1::Flare1Click() {
+    SelectMode(4);
+}
 
 std::unique_ptr<QFileDialog> TRuvo1::CreateOpenDialog() {
     auto Dialog = std::make_unique<QFileDialog>(this);
@@ -308,10 +359,15 @@ void TRuvo1::SetBannerVisible(bool Visible) {
 
 void TRuvo1::SetBuildBarVisible(bool Visible) {
     ProgresSBarRM->setVisible(Visible);
+    // The build that follows blocks the event loop: place the bar now, so that its repaints
+    // land where it shows.
+    if (Visible) centralWidget()->layout()->activate();
 }
 
 void TRuvo1::SetBuildBarPosition(int32_t Position) {
     ProgresSBarRM->setValue(Position);
+    // Called only when the value changes, from inside the blocking build: paint at once.
+    ProgresSBarRM->repaint();
 }
 
 bool TRuvo1::SeekBarVisible() const {
@@ -327,6 +383,7 @@ void TRuvo1::SetSeekBarPosition(int32_t Position) {
 }
 
 void TRuvo1::RepaintNow() {
+    centralWidget()->layout()->activate();
     repaint();
 }
 

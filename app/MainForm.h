@@ -7,11 +7,14 @@
 #include <string>
 
 #include "midi/MidiFile.h"
+#include "playback/FrameClock.h"
+#include "playback/MediaPlayer.h"
 #include "playback/PlaybackControl.h"
 #include "playback/PlaybackView.h"
 #include "playback/SongState.h"
 #include "scene/GLScene.h"
 #include "timing/AsyncTimer.h"
+#include "visuals/Visuals.h"
 
 class QAction;
 class QActionGroup;
@@ -33,10 +36,17 @@ public:
     explicit TRuvo1(QWidget* Parent = nullptr);
     ~TRuvo1() override;
 
-    // Non-visual components and shared state, declared before the widgets that show them.
+    // Non-visual components and shared state. Members go in reverse order, so the timer goes
+    // first (no tick can reach what follows once it is gone), the sequencer after the handlers
+    // that drive it, and the scene last but one (the viewer is freed before it, see the
+    // destructor).
     TSongState Song;
     TMidiFile MidiFile1;
     TGLScene GLScene1;
+    TMediaPlayer MediaPlayer1;
+    TVisuals Visuals;
+    TPlaybackControl Control;
+    TFrameClock FrameClock;
     TAsyncTimer Timer1;
 
     QWidget* GLSceneViewer1;
@@ -135,6 +145,8 @@ private:
     void CreateMenu();
     QAction* AddItem(QMenu* Menu, const char* Name, const QString& Caption,
                      const QKeySequence& Shortcut, void (TRuvo1::*Handler)());
+    // The View handlers' common steps: check marks, VisualMode, then the mode's scene.
+    void SelectMode(int32_t Mode);
     // Runs a handler inside the error guard.
     void Run(void (TRuvo1::*Handler)());
 

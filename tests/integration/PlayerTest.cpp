@@ -1,0 +1,391 @@
+// The whole program in one process: the real main window, the real open dialog, sequencer
+// (on the silent clock), frame clock, visualisations and 3D view, driven as a user would.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QOpenGLWidget>
+#include <QProgressBar>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "app/LeakCheck.h"
+#include "app/MainForm.h"
+#include "midi/MidiError.h"
+#include "midi/MidiFile.h"
+#include "scene/Camera.h"
+
+namespace {
+
+QString DemoPath() {
+    for (const char* Dir : {RUVO_BIN_DIR, RUVO_SOURCE_DIR "/assets"}) {
+        const QString Path = QString::fromUtf8(Dir) + QStringLiteral("/demo.mid");
+        if (QFileInfo::exists(Path)) return Path;
+    }
+    return {};
+}
+
+// Answers the next open dialog the way a user does: goes to the file's folder, types its name
+// and presses Return. Also tells which filters the dialog offered.
+struct TDialogDriver {
+    QString Path;
+    QStringList Filters;
+    bool Seen = false;
+
+    void Arm(const QString& FilePath) {
+        Path = FilePath;
+        QTimer::singleShot(20, [this] { Poll(); });
+    }
+    void Poll() {
+        auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!Dialog) {
+            QTimer::singleShot(20, [this] { Poll(); });
+            return;
+        }
+        Seen = true;
+        Filters = Dialog->nameFilters();
+        const QFileInfo File(Path);
+        Dialog->setDirectory(File.absolutePath());
+        auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!Name) {
+            Dialog->reject();
+            return;
+        }
+        Name->setText(File.fileName());
+        QTest::keyClick(Name, Qt::Key_Return);
+    }
+};
+
+// Closes the next message box when it shows and keeps its text.
+struct TMessageBoxCatcher {
+    QString Text;
+    bool Seen = false;
+
+    void Arm() {
+        QTimer::singleShot(20, [this] { Poll(); });
+    }
+    void Poll() {
+        if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            Seen = true;
+            Text = Box->text();
+            Box->done(QMessageBox::Ok);
+            return;
+        }
+        QTimer::singleShot(20, [this] { Poll(); });
+    }
+};
+
+// Lets the event loop run (ticks, paints) until Done holds or the time is up.
+bool WaitFor(const std::function<bool()>& Done, int TimeoutMs) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Done()) {
+        if (Clock.elapsed() > TimeoutMs) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+int CountChildren(const TRuvo1& Window, TSceneObjectKind Kind) {
+    int Count = 0;
+    for (const auto& Child : Window.GLScene1.DummyCube1.Children()) Count += Child->Kind() == Kind;
+    return Count;
+}
+
+int NonBlackPixels(const QImage& Image) {
+    int Count = 0;
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X) Count += (Image.pixel(X, Y) & 0xffffff) != 0;
+    return Count;
+}
+
+class Player : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(DemoPath().isEmpty()) << "demo.mid not found";
+        Window = std::make_unique<TRuvo1>();
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    }
+    void TearDown() override {
+        // Closing while a song may still be playing must neither crash nor hang.
+        if (Window) Window->Close1->trigger();
+        Window.reset();
+    }
+
+    // File/Open through the real dialog; returns once the open handler has finished.
+    void Open(const QString& Path) {
+        TDialogDriver Driver;
+        Driver.Arm(Path);
+        Window->Open1->trigger();
+        ASSERT_TRUE(Driver.Seen);
+        EXPECT_EQ(Driver.Filters, QStringList{QStringLiteral("Midi (*.mid)")});
+    }
+
+    void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        QTest::keyClick(Window.get(), Key, Modifiers);
+    }
+
+    QImage Screenshot(int Mode) {
+        auto* View = qobject_cast<QOpenGLWidget*>(Window->GLSceneViewer1);
+        if (!View) return {};
+        QImage Image = View->grabFramebuffer();
+        QDir().mkpath(QStringLiteral("shots"));
+        Image.save(QStringLiteral("shots/mode_%1.png").arg(Mode));
+        return Image;
+    }
+
+    TSongState& Song() { return Window->Song; }
+    TMediaPlayer& Sequencer() { return Window->MediaPlayer1; }
+
+    std::unique_ptr<TRuvo1> Window;
+};
+
+TEST_F(Player, OpensPlaysStopsSeeksAndCloses) {
+    Open(DemoPath());
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("demo.mid"));
+    EXPECT_TRUE(Window->Panel2->isVisible());
+    EXPECT_FALSE(Window->ProgresSBarRM->isVisible());
+    EXPECT_TRUE(Song().FileLoaded);
+    ASSERT_GT(Song().LastNote, 0);
+    EXPECT_TRUE(Window->Play1->isEnabled());
+    EXPECT_TRUE(Window->Rewind1->isEnabled());
+    EXPECT_FALSE(Window->Stop1->isEnabled());
+    EXPECT_EQ(Sequencer().Position(), 0);
+    EXPECT_FALSE(Sequencer().IsPlaying());
+
+    Press(Qt::Key_Space);
+    EXPECT_TRUE(Sequencer().IsPlaying());
+    EXPECT_FALSE(Window->Panel2->isVisible());
+    EXPECT_FALSE(Window->Play1->isEnabled());
+    EXPECT_TRUE(Window->Stop1->isEnabled());
+    QTest::qWait(2500);
+    // The clock follows the sequencer and has handed notes to the flying cubes.
+    const int32_t Position = Sequencer().Position();
+    EXPECT_GE(Position, 1500);
+    EXPECT_LE(Position, 3500);
+    EXPECT_GT(Song().NoteCursor, 0);
+    EXPECT_NEAR(Song().SongTime, Position, 600);
+    EXPECT_GT(CountChildren(*Window, TSceneObjectKind::Cube), 0);
+
+    Press(Qt::Key_Space, Qt::AltModifier);
+    EXPECT_FALSE(Sequencer().IsPlaying());
+    EXPECT_TRUE(Window->Play1->isEnabled());
+    EXPECT_FALSE(Window->Stop1->isEnabled());
+    const int32_t Stopped = Sequencer().Position();
+    const int32_t Cursor = Song().NoteCursor;
+    QTest::qWait(400);
+    EXPECT_EQ(Sequencer().Position(), Stopped);
+    EXPECT_EQ(Song().NoteCursor, Cursor);
+
+    Press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(Window->ProgressBar1->isVisible());
+    QProgressBar* Bar = Window->ProgressBar1;
+    const int32_t Width = Bar->width();
+    const int32_t X = Width * 3 / 5;
+    const int32_t Length = Sequencer().Length();
+    const int32_t Target = (X * 100 / Width) * Length / 100 / 100 * 100;
+    ASSERT_GT(Target, Stopped);
+    QTest::mouseClick(Bar, Qt::LeftButton, Qt::NoModifier, QPoint(X, Bar->height() / 2));
+    EXPECT_EQ(Song().SongTime, Target);
+    EXPECT_GE(Sequencer().Position(), Target);
+    EXPECT_LT(Sequencer().Position(), Target + 500);
+    EXPECT_TRUE(Sequencer().IsPlaying());
+    EXPECT_EQ(Bar->value(), Target * 100 / Length);
+    // A seek from the stopped state leaves the menu as it was.
+    EXPECT_TRUE(Window->Play1->isEnabled());
+    EXPECT_FALSE(Window->Stop1->isEnabled());
+    // The pictures go on from the target.
+    QTest::qWait(1000);
+    EXPECT_GE(Song().SongTime, Target + 500);
+    EXPECT_LT(Song().SongTime, Target + 2000);
+    ASSERT_GT(Song().NoteCursor, 0);
+    EXPECT_GE(Song().NoteTable[Song().NoteCursor - 1].StartTime, Target);
+
+    // A right click hides the bar.
+    QTest::mouseClick(Bar, Qt::RightButton, Qt::NoModifier, QPoint(X, Bar->height() / 2));
+    EXPECT_FALSE(Bar->isVisible());
+
+    // Closing mid-play stops the song and takes the window down.
+    QElapsedTimer Clock;
+    Clock.start();
+    Window->Close1->trigger();
+    EXPECT_FALSE(Window->isVisible());
+    EXPECT_FALSE(Sequencer().IsPlaying());
+    Window.reset();
+    EXPECT_LT(Clock.elapsed(), 3000);
+}
+
+TEST_F(Player, EveryModeShowsItsObjectsWhilePlaying) {
+    Open(DemoPath());
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return Song().NoteCursor > 0; }, 3000));
+    const int Lanes = Song().LaneCount - 1;
+    ASSERT_GT(Lanes, 0);
+
+    // Jumping cylinder and chaotic sphere: one object per lane, with the mode's camera.
+    Press(Qt::Key_2);
+    EXPECT_TRUE(Window->N6arc1->isChecked());
+    EXPECT_FALSE(Window->Sphere1->isChecked());
+    EXPECT_EQ(Song().VisualMode, 2);
+    EXPECT_EQ(Window->GLScene1.ViewerCamera(), &Window->GLScene1.GLCamera2);
+    EXPECT_EQ(Window->GLScene1.DummyCube1.Count(), Lanes);
+    EXPECT_EQ(CountChildren(*Window, TSceneObjectKind::Cylinder), Lanes);
+    QTest::qWait(1000);
+    EXPECT_GT(NonBlackPixels(Screenshot(2)), 200);
+
+    Press(Qt::Key_3);
+    EXPECT_TRUE(Window->RotateSphere1->isChecked());
+    EXPECT_EQ(Window->GLScene1.ViewerCamera(), &Window->GLScene1.GLCamera3);
+    EXPECT_EQ(CountChildren(*Window, TSceneObjectKind::Sphere), Lanes);
+    EXPECT_EQ(Window->GLScene1.DummyCube1.Count(), Lanes);
+    QTest::qWait(1000);
+    EXPECT_GT(NonBlackPixels(Screenshot(3)), 500);
+
+    // Flare: the core and the lane heads at once; the next ticks' notes grow trails.
+    Press(Qt::Key_4);
+    EXPECT_TRUE(Window->Flare1->isChecked());
+    const int Built = Window->GLScene1.DummyCube1.Count();
+    EXPECT_GT(Built, 1);
+    ASSERT_TRUE(WaitFor([&] { return Window->GLScene1.DummyCube1.Count() > Built; }, 3000));
+    QTest::qWait(500);
+    const QImage Flare = Screenshot(4);
+    ASSERT_FALSE(Flare.isNull());
+    // The core sits at the anchor, in the middle of the picture, in its blue.
+    bool BlueCore = false;
+    const QPoint Centre = Flare.rect().center();
+    for (int Y = Centre.y() - 10; Y <= Centre.y() + 10; ++Y)
+        for (int X = Centre.x() - 10; X <= Centre.x() + 10; ++X) {
+            const QColor Pixel = Flare.pixelColor(X, Y);
+            BlueCore |= Pixel.blue() > 100 && Pixel.blue() > Pixel.red() + 40;
+        }
+    EXPECT_TRUE(BlueCore);
+
+    // Flying cube: an empty scene at the switch; the notes that follow make cubes.
+    Press(Qt::Key_1);
+    EXPECT_TRUE(Window->Sphere1->isChecked());
+    EXPECT_FALSE(Window->Flare1->isChecked());
+    EXPECT_EQ(Window->GLScene1.ViewerCamera(), &Window->GLScene1.GLCamera1);
+    EXPECT_EQ(Window->GLScene1.DummyCube1.Count(), 0);
+    ASSERT_TRUE(WaitFor([&] { return CountChildren(*Window, TSceneObjectKind::Cube) > 3; }, 3000));
+    EXPECT_EQ(CountChildren(*Window, TSceneObjectKind::Cube), Window->GLScene1.DummyCube1.Count());
+    EXPECT_GT(NonBlackPixels(Screenshot(1)), 200);
+    // Switching never moved the song.
+    EXPECT_TRUE(Sequencer().IsPlaying());
+}
+
+TEST_F(Player, OpenAtTheStartBuildsTheCurrentModesScene) {
+    // Chosen before any song: camera and light, but no lanes yet.
+    Press(Qt::Key_3);
+    EXPECT_EQ(Song().VisualMode, 3);
+    EXPECT_EQ(Window->GLScene1.DummyCube1.Count(), 0);
+
+    Open(DemoPath());
+    const int Lanes = Song().LaneCount - 1;
+    ASSERT_GT(Lanes, 0);
+    EXPECT_EQ(Window->Visuals.BuiltMode(), 3);
+    EXPECT_EQ(CountChildren(*Window, TSceneObjectKind::Sphere), Lanes);
+
+    // Opening again while playing stops the song first, and builds afresh at position 0.
+    Press(Qt::Key_Space);
+    QTest::qWait(700);
+    Press(Qt::Key_2);
+    Open(DemoPath());
+    EXPECT_FALSE(Sequencer().IsPlaying());
+    EXPECT_EQ(Sequencer().Position(), 0);
+    EXPECT_EQ(Song().SongTime, 0);
+    EXPECT_EQ(Song().NoteCursor, 0);
+    EXPECT_EQ(Window->Visuals.BuiltMode(), 2);
+    EXPECT_TRUE(Window->N6arc1->isChecked());
+    EXPECT_EQ(CountChildren(*Window, TSceneObjectKind::Cylinder), Lanes);
+    EXPECT_EQ(Window->GLScene1.DummyCube1.Count(), Lanes);
+    const int32_t Cursor = Song().NoteCursor;
+    QTest::qWait(300);
+    EXPECT_EQ(Song().NoteCursor, Cursor) << "the clock must wait for Play";
+}
+
+TEST_F(Player, ABadFileShowsTheReadersMessageAndThePreviousSongPlaysOn) {
+    QTemporaryDir Folder;
+    ASSERT_TRUE(Folder.isValid());
+    const QString BadPath = Folder.filePath(QStringLiteral("bad.mid"));
+    {
+        QFile Bad(BadPath);
+        ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
+        Bad.write("These bytes are anything but a Standard MIDI File, just some text.\n");
+    }
+    std::string Expected;
+    try {
+        TMidiFile Reader;
+        Reader.SetFilename(BadPath.toStdString());
+        Reader.LoadFile();
+    } catch (const std::exception& Error) {
+        Expected = Error.what();
+    }
+    ASSERT_FALSE(Expected.empty()) << "the reader took the garbage";
+
+    Open(DemoPath());
+    Press(Qt::Key_Space);
+    QTest::qWait(1000);
+    const int32_t LastNote = Song().LastNote;
+
+    TMessageBoxCatcher Catcher;
+    Catcher.Arm();
+    Open(BadPath);
+    ASSERT_TRUE(Catcher.Seen);
+    EXPECT_EQ(Catcher.Text.toStdString(), Expected);
+    // What happened before the failure stays: the new title, the build bar.
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("bad.mid"));
+    // The previous song was stopped where it stood, and is still there.
+    EXPECT_FALSE(Sequencer().IsPlaying());
+    EXPECT_TRUE(Song().FileLoaded);
+    EXPECT_EQ(Song().LastNote, LastNote);
+    EXPECT_TRUE(Window->Play1->isEnabled());
+    const int32_t Stopped = Sequencer().Position();
+    EXPECT_GT(Stopped, 500);
+
+    Window->Play1->trigger();
+    EXPECT_TRUE(Sequencer().IsPlaying());
+    const int32_t Cursor = Song().NoteCursor;
+    QTest::qWait(1000);
+    EXPECT_GT(Sequencer().Position(), Stopped + 500);
+    EXPECT_GT(Song().NoteCursor, Cursor);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // No sound device is needed: the song runs on the silent real-time clock.
+    setenv("RUVO_SILENT_AUDIO", "1", 1);
+    // As the program does: a compatibility context for the fixed-function view.
+    QSurfaceFormat Format;
+    Format.setRenderableType(QSurfaceFormat::OpenGL);
+    Format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    Format.setVersion(2, 1);
+    Format.setDepthBufferSize(24);
+    Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    QSurfaceFormat::setDefaultFormat(Format);
+
+    QApplication Application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int Result = RUN_ALL_TESTS();
+    CheckLeaksNow();
+    return Result;
+}
