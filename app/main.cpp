@@ -2,7 +2,7 @@
 #include <QSurfaceFormat>
 
 #include "app/About.h"
-#include "app/GLDriverPin.h"
+#include "app/LeakCheck.h"
 #include "app/MainForm.h"
 #include "app/Splash.h"
 
@@ -18,19 +18,22 @@ int main(int argc, char* argv[]) {
     QSurfaceFormat::setDefaultFormat(Format);
 
     QApplication Application(argc, argv);
+    int Result = 0;
+    {
+        TSplashScreen SplashScreen;
+        SplashScreen.ShowNow();
 
-    TSplashScreen SplashScreen;
-    SplashScreen.ShowNow();
+        QApplication::setApplicationName(QStringLiteral("Ruvo"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Ruvo"));
 
-    QApplication::setApplicationName(QStringLiteral("Ruvo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ruvo"));
+        TRuvo1 Ruvo1;
+        Ruvo1.AboutBox = new TAboutBox(&Ruvo1);
+        Ruvo1.show();
+        // Without a window manager the on-top hint does nothing; keep the splash in front.
+        if (SplashScreen.isVisible()) SplashScreen.raise();
 
-    TRuvo1 Ruvo1;
-    Ruvo1.AboutBox = new TAboutBox(&Ruvo1);
-    Ruvo1.show();
-    // Without a window manager the on-top hint does nothing; keep the splash in front anyway.
-    if (SplashScreen.isVisible()) SplashScreen.raise();
-
-    QObject::connect(&Application, &QCoreApplication::aboutToQuit, &KeepGLDriverLoaded);
-    return Application.exec();
+        Result = Application.exec();
+    }
+    CheckLeaksNow();
+    return Result;
 }

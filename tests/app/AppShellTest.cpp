@@ -20,9 +20,9 @@
 #include "app/About.h"
 #include "app/ClickableLabel.h"
 #include "app/ErrorGuard.h"
-#include "app/GLDriverPin.h"
 #include "app/HelpWindow.h"
 #include "app/JpegImage.h"
+#include "app/LeakCheck.h"
 #include "app/MainForm.h"
 #include "app/MousePress.h"
 #include "app/Splash.h"
@@ -486,6 +486,6 @@ int main(int argc, char** argv) {
     QApplication Application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int Result = RUN_ALL_TESTS();
-    KeepGLDriverLoaded();
+    CheckLeaksNow();
     return Result;
 }

@@ -103,6 +103,14 @@ TEST(Program, StartsWithMenuBarAndBlackViewAndClosesCleanly) {
     ASSERT_TRUE(X.Ok());
     QProcess Ruvo;
     Ruvo.setProcessChannelMode(QProcess::ForwardedChannels);
+    // In AddressSanitizer builds the leak checker's scan of the GL driver's dynamic TLS crashes
+    // now and then (a fault of the sanitizer runtime, not of the program); leave that TLS out.
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    const QString AsanOptions = Environment.value(QStringLiteral("ASAN_OPTIONS"));
+    Environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       AsanOptions + (AsanOptions.isEmpty() ? "" : ":") +
+                           QStringLiteral("intercept_tls_get_addr=0"));
+    Ruvo.setProcessEnvironment(Environment);
     Ruvo.start(QStringLiteral(RUVO_BIN_DIR "/ruvo"), {});
     ASSERT_TRUE(Ruvo.waitForStarted(10000));
 
