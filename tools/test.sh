@@ -43,7 +43,9 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DRUVO_SANITIZE=thread -DRUVO_
   -DRUVO_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$JOBS"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+# intercept_tls_get_addr=0: the leak checker otherwise crashes now and then scanning the GL
+# driver's dynamic thread-local storage (a fault in the sanitizer runtime, not in our code).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
