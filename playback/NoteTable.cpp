@@ -40,7 +40,10 @@ public:
     // span of ticks of the last answer is kept until the tempo changes: a dense song then
     // computes one time per 100 ms step instead of one per note.
     int32_t StartTime(int32_t Tick) {
-        if (HaveSpan && Tick >= SpanFirst && Tick <= SpanLast) return SpanTime;
+        if (HaveSpan && Tick >= SpanFirst && Tick <= SpanLast) {
+            SpanUsed = true;
+            return SpanTime;
+        }
         return StartSpan(Tick);
     }
 
@@ -60,11 +63,15 @@ public:
 
 private:
     [[gnu::noinline]] int32_t StartSpan(int32_t Tick) {
+        // A sparse song has about one note per time: guessing spans would only cost there, so
+        // after a span that served no further note only every 8th span is guessed.
+        const bool Guess = SpanUsed || ++Unused % 8 == 0;
+        SpanUsed = false;
         SpanTime = ComputeStartTime(Tick);
         SpanFirst = SpanLast = Tick;
         HaveSpan = true;
         // Guess the last tick before the time steps up; keep it only when it gives the same time.
-        if (SpanTime > -2147483600 && SpanTime < 2147483600) {
+        if (Guess && SpanTime > -2147483600 && SpanTime < 2147483600) {
             const long double Step = (static_cast<long double>(SpanTime / 100) + 0.5L) * 100;
             const long double Guess =
                 static_cast<long double>(TempoTick) + std::ceil((Step - OffsetMs) / 60000 * BQ) - 1;
@@ -108,6 +115,8 @@ private:
     long double OffsetMs = 0;
     int32_t TempoTick = 0;
     bool HaveSpan = false;
+    bool SpanUsed = true;
+    uint32_t Unused = 0;
     int32_t SpanFirst = 0;
     int32_t SpanLast = 0;
     int32_t SpanTime = 0;
