@@ -11,18 +11,32 @@ namespace {
 constexpr size_t kMapAbove = size_t(1) << 20;
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 constexpr uintptr_t kPage = 4096;
+constexpr size_t kPopulateAbove = size_t(64) << 10;
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it and pages fault in as used
 #endif
 
+// Faults in the whole pages inside [Block, Block + Bytes); the contents stay.
+void PopulatePages(void* Block, size_t Bytes) {
+    const uintptr_t First = (reinterpret_cast<uintptr_t>(Block) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t Last = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(kPage - 1);
+    if (Last > First) ::madvise(reinterpret_cast<void*>(First), Last - First, MADV_POPULATE_WRITE);
+}
+
 }  // namespace
 
 void* AllocateBulk(size_t Bytes) {
-    if (Bytes < kMapAbove) return ::operator new(Bytes);
+    if (Bytes < kMapAbove) {
+        void* Block = ::operator new(Bytes);
+        // Fresh heap pages would fault one by one as they are filled.
+        if (Bytes >= kPopulateAbove) PopulatePages(Block, Bytes);
+        return Block;
+    }
     // Mapped with room to start on a huge page boundary; the spare ends go back at once.
     const size_t Span = Bytes + kHugePage;
-    void* Mapped = ::mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* Mapped =
+        ::mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (Mapped == MAP_FAILED) throw std::bad_alloc();
     const uintptr_t Base = reinterpret_cast<uintptr_t>(Mapped);
     const uintptr_t Start = (Base + kHugePage - 1) & ~(kHugePage - 1);
@@ -48,9 +62,5 @@ void AdviseBulk(void* Block, size_t Bytes) {
     const uintptr_t Start = (reinterpret_cast<uintptr_t>(Block) + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t End = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(kHugePage - 1);
     if (End > Start) ::madvise(reinterpret_cast<void*>(Start), End - Start, MADV_HUGEPAGE);
-    // Faulting in leaves the contents as they are.
-    constexpr uintptr_t Page = 4096;
-    const uintptr_t First = (reinterpret_cast<uintptr_t>(Block) + Page - 1) & ~(Page - 1);
-    const uintptr_t Last = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(Page - 1);
-    if (Last > First) ::madvise(reinterpret_cast<void*>(First), Last - First, MADV_POPULATE_WRITE);
+    PopulatePages(Block, Bytes);
 }
