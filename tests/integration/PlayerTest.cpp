@@ -20,16 +20,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
 #include "midi/MidiError.h"
 #include "midi/MidiFile.h"
 #include "scene/Camera.h"
+#include "scene/GLSceneViewer.h"
 
 namespace {
 
@@ -367,6 +370,48 @@ TEST_F(Player, ABadFileShowsTheReadersMessageAndThePreviousSongPlaysOn) {
     QTest::qWait(1000);
     EXPECT_GT(Sequencer().Position(), Stopped + 500);
     EXPECT_GT(Song().NoteCursor, Cursor);
+}
+
+// Counts the paints a widget gets.
+struct TPaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* Event) override {
+        Paints += Event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(Player, TheBuildBarPaintsWhileTheEventLoopIsBlocked) {
+    // As File/Open does it: show the bar, then move it from inside a handler that does not
+    // return to the event loop, the build taking its time between the steps.
+    TPaintCounter Counter;
+    Window->ProgresSBarRM->installEventFilter(&Counter);
+    Window->SetBuildBarVisible(true);
+    const QRect Bar = Window->ProgresSBarRM->geometry();
+    EXPECT_EQ(Bar.height(), 16);
+    EXPECT_EQ(Bar.bottom(), Window->centralWidget()->height() - 1);
+    for (int32_t Position = 1; Position <= 10; ++Position) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Window->SetBuildBarPosition(Position * 10);
+    }
+    // A paint may be dropped while the 3D view's last frame is still being shown; the next
+    // step then paints the newer value.
+    EXPECT_GE(Counter.Paints, 5);
+    EXPECT_EQ(Window->ProgresSBarRM->value(), 100);
+    Window->ProgresSBarRM->removeEventFilter(&Counter);
+    Window->SetBuildBarVisible(false);
+}
+
+TEST_F(Player, AnUnusableOpenGLIsShownOnce) {
+    auto* Viewer = Window->findChild<TGLSceneViewer*>();
+    ASSERT_NE(Viewer, nullptr);
+    TMessageBoxCatcher Catcher;
+    Catcher.Arm();
+    emit Viewer->OpenGLFailed(QStringLiteral("Need at least OpenGL version 1.1"));
+    // Shown after the paint machinery that reports it has returned.
+    EXPECT_FALSE(Catcher.Seen);
+    ASSERT_TRUE(WaitFor([&] { return Catcher.Seen; }, 3000));
+    EXPECT_EQ(Catcher.Text, QStringLiteral("Need at least OpenGL version 1.1"));
 }
 
 }  // namespace
