@@ -1,6 +1,7 @@
 #include "playback/MediaPlayer.h"
 
 #include <fluidsynth.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 
 #ifdef RUVO_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -56,6 +58,82 @@ void SayNoSoundDeviceOnce() {
     std::call_once(Once, [] {
         std::fputs("Ruvo: no sound device available; songs play silently in real time.\n", stderr);
     });
+}
+
+// SoundFont loading that can be abandoned: the destructor must not wait a second for a font
+// nobody will hear. Our loader reads the file through these callbacks, in slices, and fails
+// the read once the player shuts down, so that fluid_synth_sfload returns early.
+constexpr fluid_long_long_t kReadSlice = 1 << 20;  // a few milliseconds of reading
+
+// The synthesizer falls back to its built-in loaders when ours fails, and they would load the
+// whole font after all. They open the name they are given with fopen, so ours is given the path
+// below /dev/null, which no fopen can open; the callbacks strip that again. The path stays in
+// the name because FluidSynth shares loaded sample data between synthesizers by that name.
+constexpr std::string_view kOwnLoaderPrefix = "/dev/null/";
+
+// Set by the loading thread around fluid_synth_sfload: the callbacks get no user data, and
+// the loader calls them on the thread that loads.
+thread_local const std::atomic<bool>* tLoadCancel = nullptr;
+
+struct TSoundFontFile {
+    std::FILE* File;
+    const std::atomic<bool>* Cancel;
+};
+
+void* OpenSoundFont(const char* Name) {
+    std::string_view Path(Name);
+    if (Path.substr(0, kOwnLoaderPrefix.size()) == kOwnLoaderPrefix)
+        Path.remove_prefix(kOwnLoaderPrefix.size());
+    if (tLoadCancel && *tLoadCancel) return nullptr;
+    std::FILE* File = std::fopen(std::string(Path).c_str(), "rb");
+    if (!File) return nullptr;
+    return new TSoundFontFile{File, tLoadCancel};
+}
+
+int ReadSoundFont(void* Buffer, fluid_long_long_t Count, void* Handle) {
+    auto* F = static_cast<TSoundFontFile*>(Handle);
+    auto* At = static_cast<char*>(Buffer);
+    while (Count > 0) {
+        if (F->Cancel && *F->Cancel) return FLUID_FAILED;
+        const size_t N = size_t(std::min(Count, kReadSlice));
+        if (std::fread(At, 1, N, F->File) != N) return FLUID_FAILED;
+        At += N;
+        Count -= fluid_long_long_t(N);
+    }
+    return FLUID_OK;
+}
+
+int SeekSoundFont(void* Handle, fluid_long_long_t Offset, int Origin) {
+    auto* F = static_cast<TSoundFontFile*>(Handle);
+    return fseeko(F->File, off_t(Offset), Origin) == 0 ? FLUID_OK : FLUID_FAILED;
+}
+
+fluid_long_long_t TellSoundFont(void* Handle) {
+    const off_t At = ftello(static_cast<TSoundFontFile*>(Handle)->File);
+    return At < 0 ? FLUID_FAILED : fluid_long_long_t(At);
+}
+
+int CloseSoundFont(void* Handle) {
+    auto* F = static_cast<TSoundFontFile*>(Handle);
+    const int Result = std::fclose(F->File) == 0 ? FLUID_OK : FLUID_FAILED;
+    delete F;
+    return Result;
+}
+
+// Loads the SoundFont through our loader; false when it failed or was abandoned.
+bool LoadSoundFont(fluid_synth_t* Synth, fluid_settings_t* Settings, const std::string& Path,
+                   const std::atomic<bool>& Cancel) {
+    std::string Name = Path;
+    if (fluid_sfloader_t* Loader = new_fluid_defsfloader(Settings)) {
+        fluid_sfloader_set_callbacks(Loader, OpenSoundFont, ReadSoundFont, SeekSoundFont,
+                                     TellSoundFont, CloseSoundFont);
+        fluid_synth_add_sfloader(Synth, Loader);  // the synthesizer frees it
+        Name = std::string(kOwnLoaderPrefix) + Path;
+    }
+    tLoadCancel = &Cancel;
+    const int Id = fluid_synth_sfload(Synth, Name.c_str(), 1);
+    tLoadCancel = nullptr;
+    return Id != FLUID_FAILED;
 }
 
 std::string BaseName(const std::string& Path) {
@@ -109,10 +187,12 @@ void TMediaPlayer::StartEngine() {
     }
     if (!FSynth) {
         Error = "The software synthesizer cannot be started";
-    } else if (!FShuttingDown &&
-               fluid_synth_sfload(FSynth, FOptions.SoundFont.c_str(), 1) == FLUID_FAILED) {
-        Error = "The General MIDI SoundFont \"" + FOptions.SoundFont +
-                "\" cannot be loaded; it comes with the package fluid-soundfont-gm";
+    } else if (FShuttingDown) {
+        // Destroyed before the font was needed: nobody waits for it.
+    } else if (!LoadSoundFont(FSynth, FSettings, FOptions.SoundFont, FShuttingDown)) {
+        if (!FShuttingDown)
+            Error = "The General MIDI SoundFont \"" + FOptions.SoundFont +
+                    "\" cannot be loaded; it comes with the package fluid-soundfont-gm";
     } else if (!FShuttingDown) {
         StartClock();
     }

@@ -34,7 +34,7 @@ struct TMediaPlayerOptions {
 // MediaPlayer1: plays a Standard MIDI File through FluidSynth's synthesizer. The events our
 // own reader loads are sent to the synthesizer at their sample time from the rendering
 // callback, so the position is exactly the music rendered so far. The SoundFont loads in the
-// background from construction on; Open waits for it.
+// background from construction on; Open waits for it, and the destructor abandons it.
 // Public methods are called from one thread (the GUI thread); rendering runs on the audio
 // thread and shares the scheduler state under a mutex.
 class TMediaPlayer : public TSequencer {

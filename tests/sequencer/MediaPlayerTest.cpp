@@ -220,6 +220,30 @@ TEST(MediaPlayerTest, DestructionDuringPlaybackOrSoundFontLoadIsClean) {
     EXPECT_LT(Clock::now() - Start, 20s);
 }
 
+// Closing the program right after its start must not wait for the SoundFont to finish loading
+// (a second or two for the GM font). The delays land before and during the font's load.
+// Under the address sanitizer, freeing the half-read font alone takes over 100 ms.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kPromptly = 500ms;
+#else
+constexpr auto kPromptly = 300ms;
+#endif
+
+class DestroyWhileTheSoundFontLoadsTest : public testing::TestWithParam<int> {};
+
+TEST_P(DestroyWhileTheSoundFontLoadsTest, ReturnsPromptly) {
+    auto Player = std::make_unique<TMediaPlayer>(WithClock(TAudioClock::Silent));
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+    const Clock::time_point Start = Clock::now();
+    Player.reset();
+    EXPECT_LT(Clock::now() - Start, kPromptly);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, DestroyWhileTheSoundFontLoadsTest, testing::Values(0, 50, 200),
+                         [](const auto& Info) {
+                             return "After" + std::to_string(Info.param) + "ms";
+                         });
+
 // --- Offline rendering through the same scheduler ---------------------------------------------
 
 class OfflinePlayerTest : public testing::Test {
