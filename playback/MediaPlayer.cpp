@@ -376,14 +376,19 @@ void TMediaPlayer::CloseFile() {
 
 void TMediaPlayer::Open(const std::string& FileName) {
     CloseFile();
-    const std::string Shown = BaseName(FileName);
     TMidiFile File;
     File.SetFilename(FileName);
     try {
         File.LoadFile();
     } catch (const std::exception& E) {
-        throw EMCIDeviceError("Cannot play \"" + Shown + "\": " + E.what());
+        throw EMCIDeviceError("Cannot play \"" + BaseName(FileName) + "\": " + E.what());
     }
+    OpenLoaded(FileName, File);
+}
+
+void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File) {
+    CloseFile();
+    const std::string Shown = BaseName(FileName);
     if (File.TicksPerQuarter() <= 0)
         throw EMCIDeviceError("Cannot play \"" + Shown + "\": the file gives no time division");
     TEventSchedule Schedule = BuildEventSchedule(File);

@@ -46,6 +46,8 @@ public:
 
     // Throws EMCIDeviceError when the file cannot be read or the synthesizer cannot start.
     void Open(const std::string& FileName) override;
+    // The same for a file the caller has already loaded; the player keeps no reference to it.
+    void OpenLoaded(const std::string& FileName, const TMidiFile& Loaded) override;
     void SetTimeFormatMilliseconds() override {}
     void Play() override;
     void Stop() override;

@@ -63,7 +63,7 @@ void TPlaybackControl::OpenClick() {
                        [this](int32_t Position) { View.SetBuildBarPosition(Position); });
 
         View.SetBannerVisible(true);
-        MediaPlayer1.Open(*Path);
+        MediaPlayer1.OpenLoaded(*Path, MidiFile1);
         MediaPlayer1.SetTimeFormatMilliseconds();
     } catch (...) {
         // What was done stays done (title, build bar). The song's availability follows what

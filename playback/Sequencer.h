@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class TMidiFile;
+
 // What playback control and the frame clock ask of the sequencer (MediaPlayer1). Times are
 // milliseconds of the music. Play, Stop, Length, SetPosition and Rewind throw EMCIDeviceError
 // "No MCI device open" when no file is open; Position and SetTimeFormatMilliseconds do not.
@@ -12,6 +14,12 @@ public:
 
     // Closes the open file, if any, and opens FileName; position 0 afterwards.
     virtual void Open(const std::string& FileName) = 0;
+    // Open for a file the caller has just loaded into Loaded: a sequencer that plays our own
+    // reader's events takes them from there instead of reading the file a second time.
+    virtual void OpenLoaded(const std::string& FileName, const TMidiFile& Loaded) {
+        (void)Loaded;
+        Open(FileName);
+    }
     virtual void SetTimeFormatMilliseconds() = 0;
     virtual void Play() = 0;  // returns at once
     virtual void Stop() = 0;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -156,6 +157,24 @@ TEST_F(SilentPlayerTest, RefusesFilesItCannotPlay) {
     const std::string NoDivision =
         WriteSong("nodivision.mid", smf::File(0, 0, {Track().EndOfTrack()}));
     EXPECT_EQ(ErrorOf([&] { Player->Open(NoDivision); }),
+              "Cannot play \"nodivision.mid\": the file gives no time division");
+    EXPECT_FALSE(Player->IsOpen());
+}
+
+TEST_F(SilentPlayerTest, OpenLoadedPlaysTheGivenSongWithoutReadingTheFileAgain) {
+    // The file is gone by the time the player opens it: only the loaded song is used.
+    const std::string Path = WriteSong("loaded.mid", smf::File(1, 480, {Track().EndOfTrack()}));
+    const auto Demo = seqtest::LoadSong(DemoSong());
+    std::filesystem::remove(Path);
+    Player->OpenLoaded(Path, *Demo);
+    EXPECT_TRUE(Player->IsOpen());
+    EXPECT_EQ(Player->Position(), 0);
+    EXPECT_EQ(Player->Length(), 62667);
+
+    const std::string NoDivision =
+        WriteSong("nodivision.mid", smf::File(0, 0, {Track().EndOfTrack()}));
+    const auto Loaded = seqtest::LoadSong(NoDivision);
+    EXPECT_EQ(ErrorOf([&] { Player->OpenLoaded(NoDivision, *Loaded); }),
               "Cannot play \"nodivision.mid\": the file gives no time division");
     EXPECT_FALSE(Player->IsOpen());
 }
