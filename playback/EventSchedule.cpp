@@ -1,6 +1,8 @@
 #include "playback/EventSchedule.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <tuple>
 
 #include "midi/MidiFile.h"
@@ -63,35 +65,113 @@ long double TTempoMap::TimeMs(int32_t Tick) const {
     return S.StartMs + Ticks * S.MsPerTick;
 }
 
-TEventSchedule BuildEventSchedule(const TMidiFile& File) {
-    const TTempoMap Tempo(File, File.TicksPerQuarter());
+namespace {
+
+bool IsChannelMessage(const TMidiEvent& E) {
+    return E.Status >= 0x80 && E.Status <= 0xEF;
+}
+
+TScheduledEvent Scheduled(const TMidiEvent& E, long double TimeMs) {
+    return {static_cast<double>(TimeMs), E.Status, E.Data1, E.Data2};
+}
+
+// Tracks whose ticks never go back: merged k ways, without a key per event.
+void MergeSortedTracks(const TMidiFile& File, const TTempoMap& Tempo,
+                       std::vector<TScheduledEvent>& Out) {
+    // A track's next channel message; the key orders by tick, then track.
+    struct TCursor {
+        uint64_t Key;
+        int32_t Track, Index;
+        bool operator>(const TCursor& O) const { return Key > O.Key; }
+    };
+    auto KeyOf = [](int32_t Tick, int32_t Track) {
+        return uint64_t(uint32_t(Tick) ^ 0x80000000u) << 32 | uint32_t(Track);
+    };
+    auto NextChannelMessage = [](const TMidiTrack& Track, int32_t From) {
+        while (From < Track.EventCount() && !IsChannelMessage(*Track.EventAt(From))) ++From;
+        return From;
+    };
+    std::vector<TCursor> Heap;
+    for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
+        const TMidiTrack& Track = *File.TrackAt(R);
+        const int32_t I = NextChannelMessage(Track, 0);
+        if (I < Track.EventCount())
+            Heap.push_back({KeyOf(Track.EventAt(I)->AbsoluteTicks, R), R, I});
+    }
+    std::make_heap(Heap.begin(), Heap.end(), std::greater<>());
+    while (!Heap.empty()) {
+        std::pop_heap(Heap.begin(), Heap.end(), std::greater<>());
+        TCursor& C = Heap.back();
+        const TMidiTrack& Track = *File.TrackAt(C.Track);
+        const int32_t Tick = Track.EventAt(C.Index)->AbsoluteTicks;
+        const long double Ms = Tempo.TimeMs(Tick);
+        // Every track before this one is past Tick, every later one waits for it: this
+        // track's run at Tick goes out whole.
+        int32_t I = C.Index;
+        for (; I < Track.EventCount(); I = NextChannelMessage(Track, I + 1)) {
+            const TMidiEvent& E = *Track.EventAt(I);
+            if (E.AbsoluteTicks != Tick) break;
+            Out.push_back(Scheduled(E, Ms));
+        }
+        if (I < Track.EventCount()) {
+            C = {KeyOf(Track.EventAt(I)->AbsoluteTicks, C.Track), C.Track, I};
+            std::push_heap(Heap.begin(), Heap.end(), std::greater<>());
+        } else {
+            Heap.pop_back();
+        }
+    }
+}
+
+// Any track order: a stable sort of every message's place keeps file order within a track.
+void SortAllMessages(const TMidiFile& File, const TTempoMap& Tempo,
+                     std::vector<TScheduledEvent>& Out) {
     struct TKey {
         int32_t Tick, Track, Index;
     };
     std::vector<TKey> Keys;
-    int32_t EndTick = 0;
-    bool AnyEvent = false;
+    Keys.reserve(Out.capacity());
     for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
         const TMidiTrack* Track = File.TrackAt(R);
         for (int32_t I = 0; I < Track->EventCount(); ++I) {
             const TMidiEvent& E = *Track->EventAt(I);
-            if (!AnyEvent || E.AbsoluteTicks > EndTick) EndTick = E.AbsoluteTicks;
-            AnyEvent = true;
-            if (E.Status >= 0x80 && E.Status <= 0xEF) Keys.push_back({E.AbsoluteTicks, R, I});
+            if (IsChannelMessage(E)) Keys.push_back({E.AbsoluteTicks, R, I});
         }
     }
-    // Each track is already in order; a stable sort by tick and track keeps file order.
     std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& B) {
         return std::tie(A.Tick, A.Track) < std::tie(B.Tick, B.Track);
     });
+    for (const TKey& K : Keys)
+        Out.push_back(Scheduled(*File.TrackAt(K.Track)->EventAt(K.Index), Tempo.TimeMs(K.Tick)));
+}
+
+}  // namespace
+
+TEventSchedule BuildEventSchedule(const TMidiFile& File) {
+    const TTempoMap Tempo(File, File.TicksPerQuarter());
+    size_t Count = 0;
+    int32_t EndTick = 0;
+    bool AnyEvent = false;
+    bool InOrder = true;  // every track's channel messages by tick
+    for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
+        const TMidiTrack* Track = File.TrackAt(R);
+        int32_t Previous = INT32_MIN;
+        for (int32_t I = 0; I < Track->EventCount(); ++I) {
+            const TMidiEvent& E = *Track->EventAt(I);
+            if (!AnyEvent || E.AbsoluteTicks > EndTick) EndTick = E.AbsoluteTicks;
+            AnyEvent = true;
+            if (!IsChannelMessage(E)) continue;
+            ++Count;
+            if (E.AbsoluteTicks < Previous) InOrder = false;
+            Previous = E.AbsoluteTicks;
+        }
+    }
 
     TEventSchedule Schedule;
-    Schedule.Events.reserve(Keys.size());
-    for (const TKey& K : Keys) {
-        const TMidiEvent& E = *File.TrackAt(K.Track)->EventAt(K.Index);
-        Schedule.Events.push_back(
-            {Tempo.TimeMs(K.Tick), K.Tick, K.Track, E.Status, E.Data1, E.Data2});
-    }
+    Schedule.Events.reserve(Count);
+    if (InOrder)
+        MergeSortedTracks(File, Tempo, Schedule.Events);
+    else
+        SortAllMessages(File, Tempo, Schedule.Events);
     Schedule.EndMs = AnyEvent ? std::max(0.0L, Tempo.TimeMs(EndTick)) : 0.0L;
     return Schedule;
 }

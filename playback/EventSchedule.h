@@ -26,15 +26,15 @@ private:
     std::vector<TSegment> Segments;  // by tick; never empty
 };
 
-// One channel message of the song at its time of the music.
+// One channel message of the song at its time of the music: only what playing it needs, since
+// a huge song holds millions of them.
 struct TScheduledEvent {
-    long double TimeMs = 0;
-    int32_t Tick = 0;
-    int32_t Track = 0;
+    double TimeMs = 0;
     uint8_t Status = 0;  // 0x80-0xEF
     uint8_t Data1 = 0;
     uint8_t Data2 = 0;
 };
+static_assert(sizeof(TScheduledEvent) == 16);
 
 // What the channel messages before a point of the song leave on one channel. -1 means the
 // song has not set the value yet, so the synthesizer's default holds.

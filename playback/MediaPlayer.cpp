@@ -271,8 +271,8 @@ void TMediaPlayer::RenderLocked(int Frames, int NOut, float** Out) {
     while (Done < Frames) {
         int64_t Chunk = Frames - Done;
         if (FPlaying) {
-            const size_t Count = FEventSample.size();
-            while (FNext < Count && FEventSample[FNext] <= FSample)
+            const size_t Count = FSchedule.Events.size();
+            while (FNext < Count && SampleOf(FSchedule.Events[FNext].TimeMs) <= FSample)
                 SendLocked(FSchedule.Events[FNext++]);
             if (FSample >= FEndSample) {
                 // The end: the position stays there. Release what still sounds.
@@ -281,7 +281,8 @@ void TMediaPlayer::RenderLocked(int Frames, int NOut, float** Out) {
                 fluid_synth_all_notes_off(FSynth, -1);
             } else {
                 const int64_t Until =
-                    FNext < Count ? std::min(FEventSample[FNext], FEndSample) : FEndSample;
+                    FNext < Count ? std::min(SampleOf(FSchedule.Events[FNext].TimeMs), FEndSample)
+                                  : FEndSample;
                 Chunk = std::min(Chunk, Until - FSample);
             }
         }
@@ -349,6 +350,12 @@ void TMediaPlayer::RestoreLocked(const TChannelSnapshot& State) {
     }
 }
 
+int64_t TMediaPlayer::SampleOf(long double Ms) const {
+    constexpr long double Max = static_cast<long double>(INT64_MAX / 2);
+    return static_cast<int64_t>(
+        std::min(Max, std::nearbyint(Ms * static_cast<long double>(FSampleRate) / 1000)));
+}
+
 int32_t TMediaPlayer::MsOfSample(int64_t Sample) const {
     if (Sample >= FEndSample) return FLength;
     return int32_t(std::min<int64_t>(Sample * 1000 / FSampleRate, FLength));
@@ -366,7 +373,6 @@ void TMediaPlayer::CloseFile() {
     if (FOpen) fluid_synth_all_sounds_off(FSynth, -1);
     FOpen = false;
     FSchedule = {};
-    FEventSample.clear();
     FEndSample = 0;
     FLength = 0;
     FNext = 0;
@@ -394,21 +400,12 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
     TEventSchedule Schedule = BuildEventSchedule(File);
     WaitForEngine();
 
-    const long double Rate = FSampleRate;
-    auto SampleOf = [&](long double Ms) {
-        constexpr long double Max = static_cast<long double>(INT64_MAX / 2);
-        return static_cast<int64_t>(std::min(Max, std::nearbyint(Ms * Rate / 1000)));
-    };
-    std::vector<int64_t> Samples;
-    Samples.reserve(Schedule.Events.size());
-    for (const TScheduledEvent& E : Schedule.Events) Samples.push_back(SampleOf(E.TimeMs));
     const int64_t EndSample = SampleOf(Schedule.EndMs);
     const int32_t Length =
         static_cast<int32_t>(std::min<long double>(INT32_MAX, std::nearbyint(Schedule.EndMs)));
 
     std::lock_guard<std::mutex> Lock(FLock);
     FSchedule = std::move(Schedule);
-    FEventSample = std::move(Samples);
     FEndSample = EndSample;
     FLength = Length;
     FNext = 0;
@@ -447,8 +444,12 @@ void TMediaPlayer::SetPosition(int32_t Ms) {
     // Rounded up, so that the position read back is Ms itself.
     const int64_t Target = (int64_t(Ms) * FSampleRate + 999) / 1000;
     // Only this thread changes the schedule, so it is read here without the lock.
-    const size_t Next = size_t(std::lower_bound(FEventSample.begin(), FEventSample.end(), Target) -
-                               FEventSample.begin());
+    const auto& Events = FSchedule.Events;
+    const size_t Next = size_t(std::lower_bound(Events.begin(), Events.end(), Target,
+                                                [this](const TScheduledEvent& E, int64_t T) {
+                                                    return SampleOf(E.TimeMs) < T;
+                                                }) -
+                               Events.begin());
     const TChannelSnapshot State = ChannelStateBefore(FSchedule.Events, Next);
     std::lock_guard<std::mutex> Lock(FLock);
     RestoreLocked(State);

@@ -84,6 +84,9 @@ private:
     void SendLocked(const TScheduledEvent& E);
     void RestoreLocked(const TChannelSnapshot& State);
     void PublishPositionLocked();
+    // The sample at which a time of the music is played; computed as needed rather than kept,
+    // since a huge song has millions of events.
+    int64_t SampleOf(long double Ms) const;
     int32_t MsOfSample(int64_t Sample) const;
     static int AudioCallback(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]);
 
@@ -110,7 +113,6 @@ private:
     // The song: written by the GUI thread under FLock, read by the renderer under FLock.
     std::mutex FLock;
     TEventSchedule FSchedule;
-    std::vector<int64_t> FEventSample;  // sample time of each event of FSchedule
     int64_t FEndSample = 0;
     int32_t FLength = 0;
     size_t FNext = 0;     // next event to send

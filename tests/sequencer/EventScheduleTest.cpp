@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SequencerTestSupport.h"
@@ -92,6 +94,7 @@ TEST(EventScheduleTest, MergesTracksByTickThenTrackThenFileOrderAndKeepsOnlyChan
     auto File = LoadSong(WriteSong("merge.mid", Bytes));
     const TEventSchedule S = BuildEventSchedule(*File);
 
+    // Each track plays on its own channel, so the status tells the track.
     struct TExpected {
         int32_t Tick, Track;
         uint8_t Status, Data1;
@@ -105,14 +108,51 @@ TEST(EventScheduleTest, MergesTracksByTickThenTrackThenFileOrderAndKeepsOnlyChan
     ASSERT_EQ(S.Events.size(), Expected.size());
     for (size_t I = 0; I < Expected.size(); ++I) {
         SCOPED_TRACE(I);
-        EXPECT_EQ(S.Events[I].Tick, Expected[I].Tick);
-        EXPECT_EQ(S.Events[I].Track, Expected[I].Track);
         EXPECT_EQ(S.Events[I].Status, Expected[I].Status);
         EXPECT_EQ(S.Events[I].Data1, Expected[I].Data1);
         EXPECT_NEAR(double(S.Events[I].TimeMs), double(Expected[I].Ms), 1e-9);
     }
     // The end is the last event of any kind: track 1's end of track at tick 1920.
     EXPECT_NEAR(double(S.EndMs), 3500.0, 1e-9);
+}
+
+TEST(EventScheduleTest, ManyTracksWithTiesMergeLikeAStableSort) {
+    // Tracks of different density sharing ticks: the order must be tick, track, file order.
+    std::vector<Track> Tracks;
+    for (int R = 0; R < 7; ++R) {
+        Track T;
+        uint32_t Previous = 0;
+        for (int I = 0; I < 40; ++I) {
+            const uint32_t Tick = uint32_t(I * (R + 2) / 5) * 10;  // runs of equal ticks
+            T.Control(Tick - Previous, R, 20 + R, I);
+            Previous = Tick;
+        }
+        Tracks.push_back(T.EndOfTrack());
+    }
+    auto File = LoadSong(WriteSong("ties.mid", smf::File(1, 96, Tracks)));
+    const TEventSchedule S = BuildEventSchedule(*File);
+
+    struct TKey {
+        int32_t Tick, Track;
+        uint8_t Value;
+    };
+    std::vector<TKey> Expected;
+    for (int32_t R = 0; R < File->NumberOfTracks(); ++R)
+        for (int32_t I = 0; I < File->TrackAt(R)->EventCount(); ++I) {
+            const TMidiEvent& E = *File->TrackAt(R)->EventAt(I);
+            if (E.Status >= 0x80 && E.Status <= 0xEF)
+                Expected.push_back({E.AbsoluteTicks, R, E.Data2});
+        }
+    std::stable_sort(Expected.begin(), Expected.end(), [](const TKey& A, const TKey& B) {
+        return std::tie(A.Tick, A.Track) < std::tie(B.Tick, B.Track);
+    });
+    ASSERT_EQ(S.Events.size(), Expected.size());
+    for (size_t I = 0; I < Expected.size(); ++I) {
+        SCOPED_TRACE(I);
+        EXPECT_EQ(S.Events[I].Data1, 20 + Expected[I].Track);
+        EXPECT_EQ(S.Events[I].Data2, Expected[I].Value);
+        EXPECT_NEAR(S.Events[I].TimeMs, Expected[I].Tick * 500.0 / 96, 1e-9);
+    }
 }
 
 TEST(EventScheduleTest, EmptySongEndsAtZero) {
@@ -125,7 +165,7 @@ TEST(EventScheduleTest, EmptySongEndsAtZero) {
 // --- Channel state at a seek target -----------------------------------------------------------
 
 TScheduledEvent Msg(uint8_t Status, uint8_t D1, uint8_t D2 = 0) {
-    return {0, 0, 0, Status, D1, D2};
+    return {0, Status, D1, D2};
 }
 
 TEST(ChannelStateTest, KeepsTheLatestProgramControllersAndBendBeforeTheTarget) {
