@@ -4,6 +4,8 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 
@@ -25,7 +28,9 @@ namespace {
 
 constexpr int kSilentBlock = 256;  // frames per render step of the silent clock
 constexpr int kMaxBuffers = 32;    // output and effect buffers a driver may hand us
-constexpr double kGain = 0.5;      // FluidSynth's 0.2 is too quiet for a whole GM band
+constexpr int kDrumChannel = 9;    // channel 10, where the synthesizer plays the drum bank
+constexpr int kDrumBank = 128;
+constexpr double kGain = 0.5;  // FluidSynth's 0.2 is too quiet for a whole GM band
 
 // FluidSynth logs to stderr by itself; we report what matters through exceptions instead.
 void MuteFluidSynthLog() {
@@ -183,6 +188,9 @@ void TMediaPlayer::StartEngine() {
         fluid_settings_setnum(FSettings, "synth.gain", kGain);
         // Locking 150 MB of samples in RAM fails for ordinary users and buys nothing here.
         fluid_settings_setint(FSettings, "synth.lock-memory", 0);
+        // Only the samples of the presets a song can use are loaded, mostly a fraction of a GM
+        // font. Which ones is decided at open (PinPresets), never while rendering.
+        fluid_settings_setint(FSettings, "synth.dynamic-sample-loading", 1);
         FSynth = new_fluid_synth(FSettings);
     }
     if (!FSynth) {
@@ -403,16 +411,69 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
     const int64_t EndSample = SampleOf(Schedule.EndMs);
     const int32_t Length =
         static_cast<int32_t>(std::min<long double>(INT32_MAX, std::nearbyint(Schedule.EndMs)));
+    const std::vector<TPreset> Previous = PinPresets(Schedule.Events);
 
-    std::lock_guard<std::mutex> Lock(FLock);
-    FSchedule = std::move(Schedule);
-    FEndSample = EndSample;
-    FLength = Length;
-    FNext = 0;
-    FSample = 0;
-    RestoreLocked(TChannelSnapshot{});
-    FOpen = true;
-    PublishPositionLocked();
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        FSchedule = std::move(Schedule);
+        FEndSample = EndSample;
+        FLength = Length;
+        FNext = 0;
+        FSample = 0;
+        RestoreLocked(TChannelSnapshot{});
+        FOpen = true;
+        PublishPositionLocked();
+    }
+    // Now that no channel selects them, the previous song's own presets free their samples.
+    UnpinPresets(Previous);
+}
+
+std::vector<TMediaPlayer::TPreset> TMediaPlayer::PinPresets(
+    const std::vector<TScheduledEvent>& Events) {
+    // Every bank a channel's bank select can set, with every program its program changes can
+    // set, and the synthesizer's own choices at reset and when a preset is missing: drums
+    // take bank 128 on channel 10, the others fall back to bank 0 and then to program 0.
+    std::array<std::bitset<129>, 16> Banks, Programs;
+    for (int Channel = 0; Channel < 16; ++Channel) {
+        Banks[size_t(Channel)].set(Channel == kDrumChannel ? kDrumBank : 0);
+        Programs[size_t(Channel)].set(0);
+    }
+    for (const TScheduledEvent& E : Events) {
+        const size_t Channel = E.Status & 0x0F;
+        if ((E.Status & 0xF0) == 0xC0) Programs[Channel].set(E.Data1 & 0x7F);
+        if ((E.Status & 0xF0) == 0xB0 && E.Data1 == 0 && Channel != kDrumChannel)
+            Banks[Channel].set(E.Data2 & 0x7F);
+    }
+    std::vector<TPreset> Wanted;
+    for (size_t Channel = 0; Channel < 16; ++Channel) {
+        for (int Bank = 0; Bank <= kDrumBank; ++Bank) {
+            if (!Banks[Channel].test(size_t(Bank))) continue;
+            for (int Program = 0; Program < 128; ++Program)
+                if (Programs[Channel].test(size_t(Program))) Wanted.push_back({Bank, Program});
+        }
+    }
+    std::sort(Wanted.begin(), Wanted.end());
+    Wanted.erase(std::unique(Wanted.begin(), Wanted.end()), Wanted.end());
+
+    fluid_sfont_t* Font = fluid_synth_get_sfont(FSynth, 0);
+    const int FontId = Font ? fluid_sfont_get_id(Font) : -1;
+    std::vector<TPreset> Pinned;
+    for (const TPreset& P : Wanted)
+        if (Font && fluid_synth_pin_preset(FSynth, FontId, P.first, P.second) == FLUID_OK)
+            Pinned.push_back(P);
+    // The previous song's pins that this song does not share.
+    std::vector<TPreset> Released;
+    std::set_difference(FPinned.begin(), FPinned.end(), Pinned.begin(), Pinned.end(),
+                        std::back_inserter(Released));
+    FPinned = std::move(Pinned);
+    return Released;
+}
+
+void TMediaPlayer::UnpinPresets(const std::vector<TPreset>& Presets) {
+    fluid_sfont_t* Font = fluid_synth_get_sfont(FSynth, 0);
+    if (!Font) return;
+    for (const TPreset& P : Presets)
+        fluid_synth_unpin_preset(FSynth, fluid_sfont_get_id(Font), P.first, P.second);
 }
 
 void TMediaPlayer::RequireOpen() const {

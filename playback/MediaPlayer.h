@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "playback/EventSchedule.h"
@@ -83,6 +84,12 @@ private:
     void RenderLocked(int Frames, int NOut, float** Out);
     void SendLocked(const TScheduledEvent& E);
     void RestoreLocked(const TChannelSnapshot& State);
+    // Loads the samples of every preset Events can select and keeps them loaded, so that no
+    // program change while rendering has to load one; returns the previous song's pins that
+    // are no longer wanted, to be released by UnpinPresets.
+    using TPreset = std::pair<int, int>;  // bank, program
+    std::vector<TPreset> PinPresets(const std::vector<TScheduledEvent>& Events);
+    void UnpinPresets(const std::vector<TPreset>& Presets);
     void PublishPositionLocked();
     // The sample at which a time of the music is played; computed as needed rather than kept,
     // since a huge song has millions of events.
@@ -115,8 +122,9 @@ private:
     TEventSchedule FSchedule;
     int64_t FEndSample = 0;
     int32_t FLength = 0;
-    size_t FNext = 0;     // next event to send
-    int64_t FSample = 0;  // song position in samples
+    std::vector<TPreset> FPinned;  // sorted; touched by the GUI thread only
+    size_t FNext = 0;              // next event to send
+    int64_t FSample = 0;           // song position in samples
     bool FPlaying = false;
     std::atomic<bool> FOpen{false};
     std::atomic<bool> FPlayingFlag{false};  // FPlaying, readable without the lock
