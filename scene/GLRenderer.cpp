@@ -17,6 +17,9 @@ namespace {
 
 enum : int { KindCube, KindCylinder, KindSphere };
 
+// Shapes of this many triangles are worth the finer (dearer) test for being hidden.
+constexpr int FineTestTriangles = 64;
+
 struct TVec {
     double X, Y, Z;
 };
@@ -135,19 +138,28 @@ struct TGLRenderer::TView {
 namespace {
 
 // Coarse knowledge of the finished depth buffer, to leave out objects that cannot show:
-// per tile of 4 x 4 pixels, a depth (along the line of sight) that some drawn object is known
-// to reach at every pixel centre of the tile. Objects that register are convex: a sphere by
-// the ball inside its mesh, a box by itself; the mesh's front faces cover every pixel centre
-// whose ray meets that body, no farther than where the ray enters it.
+// per tile of Tile x Tile pixels, a depth (along the line of sight) that some drawn object is
+// known to reach at every pixel centre of the tile. Each block of Block x Block pixels keeps
+// the farthest of its tiles' depths, so that most hidden objects pass block by block and fine
+// tiles cost little. Objects that register are convex: a sphere by the ball inside its mesh,
+// a box by itself; the mesh's front faces cover every pixel centre whose ray meets that body,
+// no farther than where the ray enters it.
 class TOcclusion {
 public:
-    static constexpr int Tile = 4;
+    static constexpr int Tile = 2, Block = 4, PerBlock = Block / Tile;
 
-    explicit TOcclusion(const TGLRenderer::TView& V) : FV(V) {
+    // The buffers are the caller's, kept from frame to frame.
+    TOcclusion(const TGLRenderer::TView& V, std::vector<double>& Depth,
+               std::vector<double>& BlockDepth, std::vector<double>& Grid)
+        : FV(V), FDepth(Depth), FBlockDepth(BlockDepth), FGrid(Grid) {
         FTilesX = (V.W + Tile - 1) / Tile;
         FTilesY = (V.H + Tile - 1) / Tile;
         FDepth.assign(static_cast<size_t>(FTilesX) * FTilesY,
                       std::numeric_limits<double>::infinity());
+        FBlocksX = (FTilesX + PerBlock - 1) / PerBlock;
+        FBlocksY = (FTilesY + PerBlock - 1) / PerBlock;
+        FBlockDepth.assign(static_cast<size_t>(FBlocksX) * FBlocksY,
+                           std::numeric_limits<double>::infinity());
         FPixelWorld = (V.Right - V.Left) / V.W / V.Near;  // world size of a pixel at depth 1
     }
 
@@ -186,7 +198,7 @@ public:
     // Registers a ball (eye centre C, radius R inside the mesh) or a box (world centre, half
     // sizes); Outer is the radius of a ball around all of it.
     template <typename TEntry>
-    void Add(TVec C, double Outer, TEntry Entry) {
+    void Add(TVec C, double Outer, int MinStep, int MaxCells, TEntry Entry) {
         int X0, Y0, X1, Y1;
         if (!Bounds(C, Outer, X0, Y0, X1, Y1)) return;
         // Tiles whose every pixel lies in the bounds; tile T holds the pixel centres from
@@ -198,7 +210,8 @@ public:
         if (TX0 > TX1 || TY0 > TY1) return;
         // Large bodies are sampled on a coarser grid of every Step-th point: a tile's pixel
         // centres also lie between the corners of the coarse cell around it.
-        const int Step = std::max(1, (std::max(TX1 - TX0, TY1 - TY0) + 1 + 31) / 32);
+        const int Step =
+            std::max(MinStep, (std::max(TX1 - TX0, TY1 - TY0) + 1 + MaxCells - 1) / MaxCells);
         auto GridPoint = [Step](int T0, int T1, int I) { return std::min(T0 + I * Step, T1 + 1); };
         const int GW = (TX1 - TX0 + 1 + Step - 1) / Step + 1;
         const int GH = (TY1 - TY0 + 1 + Step - 1) / Step + 1;
@@ -213,13 +226,29 @@ public:
             }
         // The body is convex: its front surface's depth is convex over the screen, so the
         // corners bound every pixel centre between them.
-        for (int TY = TY0; TY <= TY1; ++TY)
-            for (int TX = TX0; TX <= TX1; ++TX) {
-                const double* G =
-                    &FGrid[static_cast<size_t>((TY - TY0) / Step) * GW + (TX - TX0) / Step];
+        // Cell (I, J) of the grid holds the tiles from TX0 + I Step and TY0 + J Step.
+        for (int J = 0; J + 1 < GH; ++J) {
+            const int CY0 = TY0 + J * Step, CY1 = std::min(CY0 + Step - 1, TY1);
+            for (int I = 0; I + 1 < GW; ++I) {
+                const double* G = &FGrid[static_cast<size_t>(J) * GW + I];
                 const double Max = std::max({G[0], G[1], G[GW], G[GW + 1]});
-                double& Z = FDepth[static_cast<size_t>(TY) * FTilesX + TX];
-                Z = std::min(Z, Max);
+                if (Max == std::numeric_limits<double>::infinity()) continue;
+                const int CX0 = TX0 + I * Step, CX1 = std::min(CX0 + Step - 1, TX1);
+                for (int TY = CY0; TY <= CY1; ++TY) {
+                    double* Row = &FDepth[static_cast<size_t>(TY) * FTilesX];
+                    for (int TX = CX0; TX <= CX1; ++TX) Row[TX] = std::min(Row[TX], Max);
+                }
+            }
+        }
+        for (int BY = TY0 / PerBlock; BY <= TY1 / PerBlock; ++BY)
+            for (int BX = TX0 / PerBlock; BX <= TX1 / PerBlock; ++BX) {
+                double Max = 0;
+                const int EndX = std::min((BX + 1) * PerBlock, FTilesX);
+                const int EndY = std::min((BY + 1) * PerBlock, FTilesY);
+                for (int TY = BY * PerBlock; TY < EndY; ++TY)
+                    for (int TX = BX * PerBlock; TX < EndX; ++TX)
+                        Max = std::max(Max, FDepth[static_cast<size_t>(TY) * FTilesX + TX]);
+                FBlockDepth[static_cast<size_t>(BY) * FBlocksX + BX] = Max;
             }
     }
 
@@ -227,7 +256,7 @@ public:
         // Shrunk by a little more than the GL's rounding, in world units and in pixels.
         const double R = Inner * (1 - 1e-4) - 0.05 * FPixelWorld * C.Z;
         if (R <= 0) return;
-        Add(C, Outer, [&](TVec D, double& Depth) {
+        Add(C, Outer, 1, 32, [&](TVec D, double& Depth) {
             // Eye at the origin, ray s D: |s D - C| = R.
             const double A = Dot(D, D), B = D.X * C.X + D.Y * C.Y + D.Z * C.Z;
             const double Disc = B * B - A * (Dot(C, C) - R * R);
@@ -246,7 +275,7 @@ public:
             if (H[I] <= 0) return;
         }
         const double O[3] = {FV.Eye.X - Centre[0], FV.Eye.Y - Centre[1], FV.Eye.Z - Centre[2]};
-        Add(C, Outer, [&](TVec D, double& Depth) {
+        Add(C, Outer, PerBlock, 32 / PerBlock, [&](TVec D, double& Depth) {
             // The eye ray in world coordinates (parameter as above), through three slabs.
             const double W[3] = {D.X * FV.S.X + D.Y * FV.U.X + D.Z * FV.F.X,
                                  D.X * FV.S.Y + D.Y * FV.U.Y + D.Z * FV.F.Y,
@@ -270,14 +299,26 @@ public:
 
     // True when every pixel centre a ball (eye centre C, radius R) can reach already shows
     // something nearer than the ball, beyond the GL's rounding and depth resolution.
-    bool Hidden(TVec C, double R) const {
+    // Without Fine, blocks that do not pass as a whole count as showing it: cheaper, for
+    // objects that cost the GL little.
+    bool Hidden(TVec C, double R, bool Fine) const {
         int X0, Y0, X1, Y1;
         if (!Bounds(C, R, X0, Y0, X1, Y1)) return false;
         const double Near = C.Z - R;
         const double Margin = 1e-5 * Near + 3e-7 * Near * Near / FV.Near + 1e-6;
-        for (int TY = Y0 / Tile; TY <= Y1 / Tile; ++TY)
-            for (int TX = X0 / Tile; TX <= X1 / Tile; ++TX)
-                if (!(FDepth[static_cast<size_t>(TY) * FTilesX + TX] + Margin < Near)) return false;
+        for (int BY = Y0 / Block; BY <= Y1 / Block; ++BY)
+            for (int BX = X0 / Block; BX <= X1 / Block; ++BX) {
+                if (FBlockDepth[static_cast<size_t>(BY) * FBlocksX + BX] + Margin < Near) continue;
+                if (!Fine) return false;
+                const int TX0 = std::max(BX * PerBlock, X0 / Tile);
+                const int TX1 = std::min((BX + 1) * PerBlock - 1, X1 / Tile);
+                const int TY0 = std::max(BY * PerBlock, Y0 / Tile);
+                const int TY1 = std::min((BY + 1) * PerBlock - 1, Y1 / Tile);
+                for (int TY = TY0; TY <= TY1; ++TY)
+                    for (int TX = TX0; TX <= TX1; ++TX)
+                        if (!(FDepth[static_cast<size_t>(TY) * FTilesX + TX] + Margin < Near))
+                            return false;
+            }
         return true;
     }
 
@@ -285,8 +326,10 @@ private:
     const TGLRenderer::TView& FV;
     int FTilesX = 0, FTilesY = 0;
     double FPixelWorld = 0;
-    std::vector<double> FDepth;
-    std::vector<double> FGrid;
+    int FBlocksX = 0, FBlocksY = 0;
+    std::vector<double>& FDepth;
+    std::vector<double>& FBlockDepth;  // the farthest tile depth per block
+    std::vector<double>& FGrid;
 };
 
 }  // namespace
@@ -572,7 +615,7 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
                     It.Hidden = true;
         // Nearest first, each object is either hidden behind drawn ones before it, or drawn
         // and known to cover its part of the view from then on.
-        TOcclusion Occlusion(View);
+        TOcclusion Occlusion(View, FTileDepth, FBlockDepth, FGrid);
         FOrder.clear();
         for (TItem& It : FItems)
             if (!It.Hidden) FOrder.push_back(&It);
@@ -585,7 +628,7 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
         for (TItem* It : FOrder) {
             const TShape& S = *It->Shape;
             const TVec E = Occlusion.ToEye(It->Centre);
-            It->Hidden = Occlusion.Hidden(E, It->Outer);
+            It->Hidden = Occlusion.Hidden(E, It->Outer, S.TriangleCount >= FineTestTriangles);
             if (It->Hidden) continue;
             if (S.InnerRadius > 0)
                 Occlusion.AddBall(E, S.InnerRadius * It->Scale, It->Outer);

@@ -78,6 +78,7 @@ private:
     int FLastDrawnCount = 0;
     std::vector<TItem> FItems;
     std::vector<TItem*> FOrder;
+    std::vector<double> FTileDepth, FBlockDepth, FGrid;  // for leaving out hidden objects
 };
 
 // True when a GL_VERSION string names version 1.1 or later.
