@@ -1,21 +1,13 @@
 #include <QApplication>
-#include <QSurfaceFormat>
 
 #include "app/About.h"
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
 #include "app/Splash.h"
+#include "scene/GLSceneViewer.h"
 
 int main(int argc, char* argv[]) {
-    // The 3D view draws with fixed-function OpenGL: ask for a compatibility context before
-    // the application exists, so every context shares this format.
-    QSurfaceFormat Format;
-    Format.setRenderableType(QSurfaceFormat::OpenGL);
-    Format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    Format.setVersion(2, 1);
-    Format.setDepthBufferSize(24);
-    Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    QSurfaceFormat::setDefaultFormat(Format);
+    TGLSceneViewer::SetDefaultSurfaceFormat();
 
     QApplication Application(argc, argv);
     int Result = 0;

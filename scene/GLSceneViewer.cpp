@@ -60,3 +60,13 @@ void TGLSceneViewer::ReleaseGL() {
     FRenderer->ReleaseGL();
     doneCurrent();
 }
+
+void TGLSceneViewer::SetDefaultSurfaceFormat() {
+    QSurfaceFormat Format;
+    Format.setRenderableType(QSurfaceFormat::OpenGL);
+    Format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    Format.setVersion(2, 1);
+    Format.setDepthBufferSize(24);
+    Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    QSurfaceFormat::setDefaultFormat(Format);
+}

@@ -16,6 +16,10 @@ public:
     explicit TGLSceneViewer(TGLScene& Scene, QWidget* Parent = nullptr);
     ~TGLSceneViewer() override;
 
+    // Asks for the compatibility context the fixed-function view draws with. Call it before
+    // the application object exists, so that every context shares this format.
+    static void SetDefaultSurfaceFormat();
+
     TGLScene& Scene() const { return FScene; }
     // Empty while the view works; otherwise the message of the EOpenGLError that made the
     // view unusable ("Need at least OpenGL version 1.1").

@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QOpenGLWidget>
 #include <QProgressBar>
-#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -419,14 +418,7 @@ TEST_F(Player, AnUnusableOpenGLIsShownOnce) {
 int main(int argc, char** argv) {
     // No sound device is needed: the song runs on the silent real-time clock.
     setenv("RUVO_SILENT_AUDIO", "1", 1);
-    // As the program does: a compatibility context for the fixed-function view.
-    QSurfaceFormat Format;
-    Format.setRenderableType(QSurfaceFormat::OpenGL);
-    Format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    Format.setVersion(2, 1);
-    Format.setDepthBufferSize(24);
-    Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    QSurfaceFormat::setDefaultFormat(Format);
+    TGLSceneViewer::SetDefaultSurfaceFormat();
 
     QApplication Application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +37,7 @@
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
 #include "support/SmfBuilder.h"
+#include "scene/GLSceneViewer.h"
 
 namespace {
 
@@ -355,14 +355,7 @@ TEST_F(Teardown, CommandsAtRandomMomentsLeaveNoThreadBehind) {
 
 int main(int argc, char** argv) {
     setenv("RUVO_SILENT_AUDIO", "1", 1);
-    // As the program does: a compatibility context for the fixed-function view.
-    QSurfaceFormat Format;
-    Format.setRenderableType(QSurfaceFormat::OpenGL);
-    Format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    Format.setVersion(2, 1);
-    Format.setDepthBufferSize(24);
-    Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    QSurfaceFormat::setDefaultFormat(Format);
+    TGLSceneViewer::SetDefaultSurfaceFormat();
 
     QApplication Application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
