@@ -27,29 +27,9 @@
 #include "app/MousePress.h"
 #include "app/Splash.h"
 #include "app/WindowZoom.h"
+#include "tests/support/ModalDrivers.h"
 
 namespace {
-
-// Closes the next modal message box as soon as it shows, and tells what it said.
-struct TMessageBoxCatcher {
-    QString Title;
-    QString Text;
-    bool Seen = false;
-
-    void Arm() {
-        QTimer::singleShot(20, [this] { Poll(); });
-    }
-    void Poll() {
-        if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            Seen = true;
-            Title = Box->windowTitle();
-            Text = Box->text();
-            Box->done(QMessageBox::Ok);
-            return;
-        }
-        QTimer::singleShot(20, [this] { Poll(); });
-    }
-};
 
 QString AssetPath(const char* Name) {
     return QStringLiteral(RUVO_BIN_DIR "/") + QLatin1String(Name);

@@ -32,6 +32,7 @@
 #include "midi/MidiFile.h"
 #include "scene/Camera.h"
 #include "scene/GLSceneViewer.h"
+#include "tests/support/ModalDrivers.h"
 
 namespace {
 
@@ -42,56 +43,6 @@ QString DemoPath() {
     }
     return {};
 }
-
-// Answers the next open dialog the way a user does: goes to the file's folder, types its name
-// and presses Return. Also tells which filters the dialog offered.
-struct TDialogDriver {
-    QString Path;
-    QStringList Filters;
-    bool Seen = false;
-
-    void Arm(const QString& FilePath) {
-        Path = FilePath;
-        QTimer::singleShot(20, [this] { Poll(); });
-    }
-    void Poll() {
-        auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!Dialog) {
-            QTimer::singleShot(20, [this] { Poll(); });
-            return;
-        }
-        Seen = true;
-        Filters = Dialog->nameFilters();
-        const QFileInfo File(Path);
-        Dialog->setDirectory(File.absolutePath());
-        auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!Name) {
-            Dialog->reject();
-            return;
-        }
-        Name->setText(File.fileName());
-        QTest::keyClick(Name, Qt::Key_Return);
-    }
-};
-
-// Closes the next message box when it shows and keeps its text.
-struct TMessageBoxCatcher {
-    QString Text;
-    bool Seen = false;
-
-    void Arm() {
-        QTimer::singleShot(20, [this] { Poll(); });
-    }
-    void Poll() {
-        if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            Seen = true;
-            Text = Box->text();
-            Box->done(QMessageBox::Ok);
-            return;
-        }
-        QTimer::singleShot(20, [this] { Poll(); });
-    }
-};
 
 // Lets the event loop run (ticks, paints) until Done holds or the time is up.
 bool WaitFor(const std::function<bool()>& Done, int TimeoutMs) {

@@ -37,6 +37,7 @@
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
 #include "support/SmfBuilder.h"
+#include "tests/support/ModalDrivers.h"
 #include "scene/GLSceneViewer.h"
 
 namespace {
@@ -129,34 +130,6 @@ private:
     std::string FWhat = "start";
     std::chrono::steady_clock::time_point FSince = std::chrono::steady_clock::now();
     std::thread FThread;
-};
-
-// Answers the next open dialog as a user does: its folder, the file's name, Return.
-struct TDialogDriver {
-    QString Path;
-    bool Seen = false;
-
-    void Arm(const QString& FilePath) {
-        Path = FilePath;
-        QTimer::singleShot(10, [this] { Poll(); });
-    }
-    void Poll() {
-        auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!Dialog) {
-            QTimer::singleShot(10, [this] { Poll(); });
-            return;
-        }
-        Seen = true;
-        const QFileInfo File(Path);
-        Dialog->setDirectory(File.absolutePath());
-        auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!Name) {
-            Dialog->reject();
-            return;
-        }
-        Name->setText(File.fileName());
-        QTest::keyClick(Name, Qt::Key_Return);
-    }
 };
 
 // An error box would block the round; one showing up is a failure of its own.
