@@ -1,6 +1,7 @@
 #include "scene/GLRenderer.h"
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <bit>
@@ -19,6 +20,13 @@ enum : int { KindCube, KindCylinder, KindSphere };
 
 // Shapes of this many triangles are worth the finer (dearer) test for being hidden.
 constexpr int FineTestTriangles = 64;
+
+// Directions from an object's centre to the eye fall into cells: each face of a cube around
+// the centre split into FacingCells x FacingCells squares. Per cell a sphere keeps a list of
+// only the triangles that can face an eye there, so that the GL does not transform and set up
+// the back half just to cull it.
+constexpr int FacingCells = 8;
+constexpr int FacingCellCount = 6 * FacingCells * FacingCells;
 
 struct TVec {
     double X, Y, Z;
@@ -66,6 +74,32 @@ void LoadLookAt(const TLookAt& L) {
 
 double Dot(TVec A, TVec B) {
     return A.X * B.X + A.Y * B.Y + A.Z * B.Z;
+}
+
+// The cell of the direction D, or -1 for no direction.
+int FacingCell(TVec D) {
+    const double A[3] = {D.X, D.Y, D.Z};
+    int Axis = 0;
+    for (int I = 1; I < 3; ++I)
+        if (std::fabs(A[I]) > std::fabs(A[Axis])) Axis = I;
+    const double M = std::fabs(A[Axis]);
+    if (!(M > 0) || !std::isfinite(M)) return -1;
+    auto Cell = [M](double S) {
+        return std::clamp(static_cast<int>((S / M + 1) / 2 * FacingCells), 0, FacingCells - 1);
+    };
+    const int Face = 2 * Axis + (A[Axis] < 0);
+    return (Face * FacingCells + Cell(A[(Axis + 1) % 3])) * FacingCells + Cell(A[(Axis + 2) % 3]);
+}
+
+// The unit direction through point (S, T) of a cube face, S and T in -1..1.
+TVec FaceDirection(int Face, double S, double T) {
+    const int Axis = Face / 2;
+    double A[3];
+    A[Axis] = Face % 2 ? -1 : 1;
+    A[(Axis + 1) % 3] = S;
+    A[(Axis + 2) % 3] = T;
+    const TVec D{A[0], A[1], A[2]};
+    return Scaled(D, 1 / Length(D));
 }
 
 void SetColor(GLenum Face, GLenum Name, const TGLColor& C) {
@@ -161,7 +195,54 @@ public:
         FBlockDepth.assign(static_cast<size_t>(FBlocksX) * FBlocksY,
                            std::numeric_limits<double>::infinity());
         FPixelWorld = (V.Right - V.Left) / V.W / V.Near;  // world size of a pixel at depth 1
+        FTileReach = TReach(V, Tile);
+        FBlockReach = TReach(V, Block);
     }
+
+    // The largest angle between the ray through the centre of a square of Size x Size pixels
+    // and the ray through any pixel centre in it, plus a twentieth of a pixel for the GL's
+    // rounding. Rays leave the eye through the near plane at least Near from the eye, and a
+    // ball of radius H there is seen within asin(H / Near).
+    struct TReach {
+        double Cos = 1, Sin = 0;
+        TReach() = default;
+        TReach(const TGLRenderer::TView& V, int Size) {
+            const double PX = (V.Right - V.Left) / V.W, PY = (V.Top - V.Bottom) / V.H;
+            const double H = ((Size - 1) / 2.0 + 0.05) * std::sqrt(PX * PX + PY * PY);
+            const double A = std::asin(std::min(H / V.Near, 1.0));
+            Cos = std::cos(A);
+            Sin = std::sin(A);
+        }
+    };
+
+    // The cone of rays from the eye that meet a ball (eye centre C, radius R).
+    class TOutline {
+    public:
+        TOutline(TVec C, double R) : FC(C) {
+            const double D2 = Dot(C, C);
+            FInside = !(D2 > R * R);
+            if (!FInside) {
+                FDist = std::sqrt(D2);
+                FSin = R / FDist;
+                FCos = std::sqrt(1 - FSin * FSin);
+            }
+        }
+        // Whether some ray within the reach's angle of ray D may meet the ball.
+        bool MayReach(TVec D, const TReach& Reach) const {
+            if (FInside) return true;
+            // cos of the widened cone: the ball's half angle plus the reach.
+            const double Cos = FCos * Reach.Cos - FSin * Reach.Sin;
+            if (Cos <= 1e-9) return true;  // a right angle or wider: anything may
+            const double Along = Dot(D, FC);
+            if (Along <= 0) return false;
+            return Along * Along >= Dot(D, D) * FDist * FDist * Cos * Cos * (1 - 1e-9);
+        }
+
+    private:
+        TVec FC;
+        bool FInside;
+        double FDist = 0, FSin = 1, FCos = 0;
+    };
 
     // A point's depth along the line of sight and its eye coordinates.
     TVec ToEye(const double* P) const {
@@ -306,9 +387,12 @@ public:
         if (!Bounds(C, R, X0, Y0, X1, Y1)) return false;
         const double Near = C.Z - R;
         const double Margin = 1e-5 * Near + 3e-7 * Near * Near / FV.Near + 1e-6;
+        const TOutline Ball(C, R);
         for (int BY = Y0 / Block; BY <= Y1 / Block; ++BY)
             for (int BX = X0 / Block; BX <= X1 / Block; ++BX) {
                 if (FBlockDepth[static_cast<size_t>(BY) * FBlocksX + BX] + Margin < Near) continue;
+                if (!Ball.MayReach(Ray((BX + 0.5) * Block, (BY + 0.5) * Block), FBlockReach))
+                    continue;
                 if (!Fine) return false;
                 const int TX0 = std::max(BX * PerBlock, X0 / Tile);
                 const int TX1 = std::min((BX + 1) * PerBlock - 1, X1 / Tile);
@@ -316,7 +400,8 @@ public:
                 const int TY1 = std::min((BY + 1) * PerBlock - 1, Y1 / Tile);
                 for (int TY = TY0; TY <= TY1; ++TY)
                     for (int TX = TX0; TX <= TX1; ++TX)
-                        if (!(FDepth[static_cast<size_t>(TY) * FTilesX + TX] + Margin < Near))
+                        if (!(FDepth[static_cast<size_t>(TY) * FTilesX + TX] + Margin < Near) &&
+                            Ball.MayReach(Ray((TX + 0.5) * Tile, (TY + 0.5) * Tile), FTileReach))
                             return false;
             }
         return true;
@@ -326,6 +411,7 @@ private:
     const TGLRenderer::TView& FV;
     int FTilesX = 0, FTilesY = 0;
     double FPixelWorld = 0;
+    TReach FTileReach, FBlockReach;
     int FBlocksX = 0, FBlocksY = 0;
     std::vector<double>& FDepth;
     std::vector<double>& FBlockDepth;  // the farthest tile depth per block
@@ -338,6 +424,12 @@ TGLRenderer::TGLRenderer() = default;
 TGLRenderer::~TGLRenderer() = default;
 
 void TGLRenderer::InitGL() {
+    // The software GL allocates and frees megabytes of bins for every frame. The C library
+    // hands freed memory at the top of the heap back to the system past 128 KB, so each frame
+    // faulted the same pages in again: at some scene sizes that tripled the frame time. Up to
+    // 64 MB now stay for reuse (for the whole process: the bins are the GL's, not ours).
+    static const bool HeapKept = mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+    (void)HeapKept;
     const char* Version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!IsOpenGLVersionAtLeast11(Version)) throw EOpenGLError("Need at least OpenGL version 1.1");
     // Multisampling (and the query for it) came with 1.3.
@@ -347,9 +439,66 @@ void TGLRenderer::InitGL() {
 }
 
 void TGLRenderer::ReleaseGL() {
-    for (auto& [Key, S] : FCache)
-        if (S.List) glDeleteLists(S.List, 1);
+    for (auto& [Key, S] : FCache) DeleteLists(S);
     FCache.clear();
+}
+
+void TGLRenderer::DeleteLists(const TShape& S) {
+    if (S.List) glDeleteLists(S.List, 1);
+    if (S.FacingBase) glDeleteLists(S.FacingBase, FacingCellCount);
+}
+
+// A triangle is left out of a cell's list only when the GL would cull it for every eye in
+// that cell, at any distance: its plane has the centre well on its inner side, and its normal
+// points away from every direction of the cell by more than a right angle plus a margin, so
+// the eye is always on the back of its plane. The cell is covered by a cone around its mean
+// direction that reaches its corners; a cone is convex, so it holds the whole cell.
+void TGLRenderer::CompileFacingLists(const TMesh& M, TShape& S) {
+    const std::vector<float>& P = M.Positions;
+    const std::vector<uint32_t>& Ix = M.Indices;
+    auto V = [&](uint32_t I) { return TVec{P[3 * I], P[3 * I + 1], P[3 * I + 2]}; };
+    // Per triangle: its unit normal, or a zero one when it must always be drawn.
+    std::vector<TVec> Normals(Ix.size() / 3);
+    for (size_t T = 0; T < Normals.size(); ++T) {
+        const TVec A = V(Ix[3 * T]);
+        const TVec N = Cross(Sub(V(Ix[3 * T + 1]), A), Sub(V(Ix[3 * T + 2]), A));
+        const double L = Length(N);
+        Normals[T] = L > 0 && Dot(N, A) / L > 1e-3 * S.Radius ? Scaled(N, 1 / L) : TVec{0, 0, 0};
+    }
+    S.FacingBase = glGenLists(FacingCellCount);
+    if (!S.FacingBase) return;
+    std::vector<uint32_t> Kept;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, P.data());
+    glNormalPointer(GL_FLOAT, 0, M.Normals.data());
+    for (int Cell = 0; Cell < FacingCellCount; ++Cell) {
+        const int Face = Cell / (FacingCells * FacingCells);
+        const int CS = Cell / FacingCells % FacingCells, CT = Cell % FacingCells;
+        TVec Corners[4], Axis{0, 0, 0};
+        for (int K = 0; K < 4; ++K) {
+            Corners[K] = FaceDirection(Face, -1 + 2.0 * (CS + (K & 1)) / FacingCells,
+                                       -1 + 2.0 * (CT + (K >> 1)) / FacingCells);
+            Axis = {Axis.X + Corners[K].X, Axis.Y + Corners[K].Y, Axis.Z + Corners[K].Z};
+        }
+        Axis = Scaled(Axis, 1 / Length(Axis));
+        double Cone = 0;
+        for (const TVec& C : Corners) Cone = std::max(Cone, std::acos(std::min(Dot(C, Axis), 1.0)));
+        const double Limit = -std::sin(Cone + 0.01);
+        Kept.clear();
+        for (size_t T = 0; T < Normals.size(); ++T) {
+            const TVec& N = Normals[T];
+            if ((N.X != 0 || N.Y != 0 || N.Z != 0) && Dot(N, Axis) < Limit) continue;
+            Kept.insert(Kept.end(), {Ix[3 * T], Ix[3 * T + 1], Ix[3 * T + 2]});
+        }
+        glNewList(S.FacingBase + Cell, GL_COMPILE);
+        if (!Kept.empty())
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Kept.size()), GL_UNSIGNED_INT,
+                           Kept.data());
+        glEndList();
+    }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void TGLRenderer::MeasureShape(const TShapeKey& Key, const TMesh& M, TShape& S) {
@@ -411,6 +560,9 @@ const TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
             glEndList();
             glDisableClientState(GL_NORMAL_ARRAY);
             glDisableClientState(GL_VERTEX_ARRAY);
+            // Spheres share one mesh per subdivision, and the Flare mode draws thousands.
+            if (Key.Kind == KindSphere && S.TriangleCount >= FineTestTriangles)
+                CompileFacingLists(M, S);
         }
         It = FCache.emplace(Key, S).first;
     }
@@ -423,7 +575,7 @@ void TGLRenderer::EvictUnused() {
     // the last frame drew, so the cache never outgrows one scene.
     for (auto It = FCache.begin(); It != FCache.end();) {
         if (It->second.LastFrame != FFrame) {
-            if (It->second.List) glDeleteLists(It->second.List, 1);
+            DeleteLists(It->second);
             It = FCache.erase(It);
         } else {
             ++It;
@@ -648,7 +800,13 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
         glPushMatrix();
         glTranslatef(Child.Position.X(), Child.Position.Y(), Child.Position.Z());
         if (It.Scale != 1) glScalef(It.Scale, It.Scale, It.Scale);
-        glCallList(It.Shape->List);
+        // Translated and scaled alike on every axis, the object sees the eye from the
+        // direction the world does.
+        const int Cell = Skip && It.Shape->FacingBase
+                             ? FacingCell({View.Eye.X - It.Centre[0], View.Eye.Y - It.Centre[1],
+                                           View.Eye.Z - It.Centre[2]})
+                             : -1;
+        glCallList(Cell >= 0 ? It.Shape->FacingBase + static_cast<unsigned>(Cell) : It.Shape->List);
         glPopMatrix();
         ++FLastDrawnCount;
     }

@@ -34,8 +34,8 @@ public:
 
     // Objects drawn in the last frame.
     int LastDrawnCount() const { return FLastDrawnCount; }
-    // Whether objects that cannot show are left out (the default). The picture is the same
-    // either way; off is for checking that.
+    // Whether objects and triangles that cannot show are left out (the default). The picture
+    // is the same either way; off is for checking that.
     void SetSkipHidden(bool Skip) { FSkipHidden = Skip; }
 
     struct TView;  // what a frame needs to know of the projection
@@ -52,6 +52,8 @@ private:
     };
     struct TShape {
         unsigned List = 0;
+        // Lists of the triangles that can face an eye in each cell of directions (0: none).
+        unsigned FacingBase = 0;
         int TriangleCount = 0;
         uint64_t LastFrame = 0;
         double Radius = 0;       // of a ball around the whole mesh
@@ -68,6 +70,8 @@ private:
     };
 
     static void MeasureShape(const TShapeKey& Key, const TMesh& M, TShape& S);
+    static void CompileFacingLists(const TMesh& M, TShape& S);
+    static void DeleteLists(const TShape& S);
     const TShape& Shape(const TShapeKey& Key);
     void EvictUnused();
 

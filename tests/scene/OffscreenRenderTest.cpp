@@ -287,6 +287,24 @@ void BuildTouching(TGLScene& S) {
     Behind->Material.FrontProperties.Emission.SetGreen(1);
 }
 
+// Spheres of several subdivisions all around the eye, some almost touching it, some cut by
+// the near plane: the eye looks at each from a different direction and distance.
+void BuildAroundTheEye(TGLScene& S) {
+    S.SetViewerCamera(&S.GLCamera2);
+    S.GLCamera2.Position.SetPoint(0.3f, 0.2f, 0.1f);
+    for (int I = 0; I < 27; ++I) {
+        const int DX = I % 3 - 1, DY = I / 3 % 3 - 1, DZ = I / 9 - 1;
+        if (DX == 0 && DY == 0 && DZ == 0) continue;
+        auto* Ball = S.DummyCube1.AddNewChild<TSphere>();
+        Ball->SetSlices(8 + 5 * (I % 6));
+        Ball->SetStacks(6 + 3 * (I % 5));
+        Ball->SetRadius(I % 2 ? 0.6f : 1.0f);
+        const float Away = 1.1f + 0.3f * static_cast<float>(I % 4);
+        Ball->Position.SetPoint(0.3f + Away * DX, 0.2f + Away * DY, 0.1f + Away * DZ);
+        Ball->Material.FrontProperties.Emission.SetGreen(static_cast<float>(I % 4) / 4);
+    }
+}
+
 class HiddenObjects : public OffscreenRender, public testing::WithParamInterface<THiddenCase> {};
 
 TEST_P(HiddenObjects, AreLeftOutWithoutChangingAPixel) {
@@ -311,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(, HiddenObjects,
                                          THiddenCase{"ClusterFromInside", BuildClusterInside, true},
                                          THiddenCase{"Layers", BuildLayers, true},
                                          THiddenCase{"Peeking", BuildPeeking, false},
-                                         THiddenCase{"Touching", BuildTouching, false}),
+                                         THiddenCase{"Touching", BuildTouching, false},
+                                         THiddenCase{"AroundTheEye", BuildAroundTheEye, false}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
