@@ -18,36 +18,14 @@
 #include <vector>
 
 #include "midi/MidiFile.h"
+#include "playback/FixedFileView.h"
 #include "playback/FrameClock.h"
 #include "playback/MediaPlayer.h"
 #include "playback/PlaybackControl.h"
-#include "playback/PlaybackView.h"
 #include "playback/SongState.h"
 #include "playback/VisualStage.h"
 
 namespace {
-
-// The window's controls: only the timer switch and the open dialog matter here.
-class TBenchView : public TPlaybackView {
-public:
-    std::optional<std::string> ExecuteOpenDialog() override { return Path; }
-    void SetTimerEnabled(bool On) override { TimerEnabled = On; }
-    void SetPlayEnabled(bool) override {}
-    void SetStopEnabled(bool) override {}
-    void SetRewindEnabled(bool) override {}
-    void SetBannerText(const std::string&) override {}
-    void SetBannerVisible(bool) override {}
-    void SetBuildBarVisible(bool) override {}
-    void SetBuildBarPosition(int32_t) override {}
-    bool SeekBarVisible() const override { return true; }
-    void SetSeekBarVisible(bool) override {}
-    void SetSeekBarPosition(int32_t) override {}
-    void RepaintNow() override {}
-    void RunViewHandler(int32_t) override {}
-
-    std::string Path;
-    bool TimerEnabled = false;
-};
 
 // Records, for every note handed over, the sequencer's position at that moment.
 class TBenchStage : public TVisualStage {
@@ -82,8 +60,8 @@ int RunSync(const std::string& Path) {
     TMediaPlayerOptions Options;
     Options.Clock = TAudioClock::Silent;
     TMediaPlayer MediaPlayer1(Options);
-    TBenchView View;
-    View.Path = Path;
+    TFixedFileView View(Path);
+    View.ShowSeekBar = true;
     TBenchStage Stage(&MediaPlayer1);
     TSongState Song;
     TMidiFile MidiFile1;
@@ -160,7 +138,8 @@ void BM_OntimerDenseSong(benchmark::State& State) {
     Song.LastNote = Notes - 1;
     TSteppedSequencer Sequencer;
     Sequencer.Len = Notes + 100;
-    TBenchView View;
+    TFixedFileView View;
+    View.ShowSeekBar = true;
     TBenchStage Stage;
     TFrameClock Clock(Song, Sequencer, Stage, View);
     for (auto _ : State) {

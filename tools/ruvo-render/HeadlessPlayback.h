@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "playback/PlaybackView.h"
+#include "playback/FixedFileView.h"
 #include "playback/Sequencer.h"
 
 struct TSongState;
@@ -37,33 +37,16 @@ private:
     int32_t FLength = 0;
 };
 
-// The main window's controls with nothing to show: remembers the timer switch, answers the
-// open dialog with one fixed file and runs the View handlers on the visualisations.
-class THeadlessView : public TPlaybackView {
+// The main window's controls with nothing to show, running the View handlers on the
+// visualisations.
+class THeadlessView : public TFixedFileView {
 public:
     THeadlessView(std::string FileName, TSongState& Song, TVisuals& Visuals)
-        : FFileName(std::move(FileName)), FSong(Song), FVisuals(Visuals) {}
+        : TFixedFileView(std::move(FileName)), FSong(Song), FVisuals(Visuals) {}
 
-    bool TimerEnabled() const { return FTimerEnabled; }
-
-    std::optional<std::string> ExecuteOpenDialog() override { return FFileName; }
-    void SetTimerEnabled(bool Enabled) override { FTimerEnabled = Enabled; }
-    void SetPlayEnabled(bool) override {}
-    void SetStopEnabled(bool) override {}
-    void SetRewindEnabled(bool) override {}
-    void SetBannerText(const std::string&) override {}
-    void SetBannerVisible(bool) override {}
-    void SetBuildBarVisible(bool) override {}
-    void SetBuildBarPosition(int32_t) override {}
-    bool SeekBarVisible() const override { return false; }
-    void SetSeekBarVisible(bool) override {}
-    void SetSeekBarPosition(int32_t) override {}
-    void RepaintNow() override {}
     void RunViewHandler(int32_t Mode) override;
 
 private:
-    std::string FFileName;
     TSongState& FSong;
     TVisuals& FVisuals;
-    bool FTimerEnabled = false;
 };

@@ -72,7 +72,7 @@ TRenderSummary RenderSong(const TRenderOptions& Options,
     TRenderSummary Summary;
     Summary.LengthMs = MediaPlayer1.Length();
     const std::filesystem::path Dir(Options.OutDir);
-    for (int32_t Tick = 1; View.TimerEnabled(); ++Tick) {
+    for (int32_t Tick = 1; View.TimerEnabled; ++Tick) {
         const int64_t TimeMs = int64_t(Tick) * 100;
         if (TimeMs > Options.ToMs) break;
         MediaPlayer1.Advance(100);
