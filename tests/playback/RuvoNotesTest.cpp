@@ -79,7 +79,9 @@ TEST(RuvoNotes, SongWithoutNotesHasLastNoteMinusOne) {
 }
 
 TEST(RuvoNotes, LoadAndTimingErrorsExitWith2) {
-    const TRun Missing = RunNotes("'" + testing::TempDir() + "no-such-song.mid'");
+    std::string Quoted = "'";  // appended: GCC 12 warns wrongly on "'" + std::string
+    Quoted += testing::TempDir() + "no-such-song.mid'";
+    const TRun Missing = RunNotes(Quoted);
     EXPECT_EQ(Missing.Status, 2);
     EXPECT_EQ(Missing.Out, "");
     EXPECT_EQ(Missing.Err, "error: File not found\n");
