@@ -24,6 +24,13 @@ void PopulatePages(void* Block, size_t Bytes) {
     if (Last > First) ::madvise(reinterpret_cast<void*>(First), Last - First, MADV_POPULATE_WRITE);
 }
 
+// A mapped block takes whole huge pages: on a virtual machine that fills guest page tables on
+// demand, the first touch of each small page cost about 5 us even after the kernel faulted it
+// in, which made a block's partial last huge page cost as much as ten whole ones.
+size_t MappedBytes(size_t Bytes) {
+    return (Bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
 }  // namespace
 
 void* AllocateBulk(size_t Bytes) {
@@ -34,13 +41,14 @@ void* AllocateBulk(size_t Bytes) {
         return Block;
     }
     // Mapped with room to start on a huge page boundary; the spare ends go back at once.
+    Bytes = MappedBytes(Bytes);
     const size_t Span = Bytes + kHugePage;
     void* Mapped =
         ::mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (Mapped == MAP_FAILED) throw std::bad_alloc();
     const uintptr_t Base = reinterpret_cast<uintptr_t>(Mapped);
     const uintptr_t Start = (Base + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t End = (Start + Bytes + kPage - 1) & ~(kPage - 1);
+    const uintptr_t End = Start + Bytes;
     if (Start > Base) ::munmap(Mapped, Start - Base);
     if (Base + Span > End) ::munmap(reinterpret_cast<void*>(End), Base + Span - End);
     void* Block = reinterpret_cast<void*>(Start);
@@ -54,7 +62,7 @@ void FreeBulk(void* Block, size_t Bytes) {
     if (Bytes < kMapAbove)
         ::operator delete(Block);
     else
-        ::munmap(Block, Bytes);
+        ::munmap(Block, MappedBytes(Bytes));
 }
 
 void AdviseBulk(void* Block, size_t Bytes) {

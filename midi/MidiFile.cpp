@@ -4,15 +4,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "midi/BulkMemory.h"
 #include "midi/MidiError.h"
 
 namespace {
+
+// Files and track bytes above this size are parsed several tracks at once: below it, starting
+// threads would cost more than they save.
+constexpr size_t kParallelAbove = size_t(1) << 20;
 
 [[noreturn]] void Fail(const std::string& Message) {
     throw EMidiFileError(Message);
@@ -60,6 +70,25 @@ private:
     }
 }
 
+// Bytes read from a file; freed on every way out.
+struct TBulkBuffer {
+    uint8_t* Data = nullptr;
+    size_t Size = 0;
+    TBulkBuffer() = default;
+    TBulkBuffer(const TBulkBuffer&) = delete;
+    TBulkBuffer& operator=(const TBulkBuffer&) = delete;
+    ~TBulkBuffer() { Reset(); }
+    void Allocate(size_t Bytes) {
+        Data = static_cast<uint8_t*>(AllocateBulk(Bytes));
+        Size = Bytes;
+    }
+    void Reset() {
+        FreeBulk(Data, Size);
+        Data = nullptr;
+        Size = 0;
+    }
+};
+
 }  // namespace
 
 // Where the chunk walk takes its bytes from: an open file or a memory image.
@@ -69,21 +98,34 @@ public:
     virtual uint64_t Remaining() const = 0;
     // Exactly Count bytes, Count <= Remaining(); valid until the next call.
     virtual const uint8_t* Read(size_t Count) = 0;
+    // True when what Read returned stays valid to the end of the load.
+    virtual bool KeepsBytes() const { return false; }
 };
 
+// A memory image. Of a file read whole, only the first Readable bytes may have arrived: a
+// read beyond them fails as reading that chunk from the file did (ReadErrno, or 0 when the
+// file ended early).
 class TMidiFile::TMemorySource final : public TMidiFile::TChunkSource {
 public:
-    TMemorySource(const uint8_t* Data, size_t Size) : Data(Data), Size(Size) {}
+    TMemorySource(const uint8_t* Data, size_t Size, size_t Readable, int ReadErrno = 0)
+        : Data(Data), Size(Size), Readable(Readable), ReadErrno(ReadErrno) {}
     uint64_t Remaining() const override { return Size - Pos; }
     const uint8_t* Read(size_t Count) override {
+        if (Count > Readable - Pos) {
+            if (ReadErrno != 0) FailIo(ReadErrno);
+            FailBeyondEnd();
+        }
         const uint8_t* Start = Data + Pos;
         Pos += Count;
         return Start;
     }
+    bool KeepsBytes() const override { return true; }
 
 private:
     const uint8_t* Data;
     size_t Size;
+    size_t Readable;
+    int ReadErrno;
     size_t Pos = 0;
 };
 
@@ -127,20 +169,7 @@ private:
     uint64_t Size;
     uint64_t Pos = 0;
     uint8_t ChunkHeader[8];
-    struct TBuffer {
-        uint8_t* Data = nullptr;
-        size_t Size = 0;
-        ~TBuffer() { Reset(); }
-        void Allocate(size_t Bytes) {
-            Data = static_cast<uint8_t*>(AllocateBulk(Bytes));
-            Size = Bytes;
-        }
-        void Reset() {
-            FreeBulk(Data, Size);
-            Data = nullptr;
-            Size = 0;
-        }
-    } Body;
+    TBulkBuffer Body;
 };
 
 TMidiFile::TMidiFile() = default;
@@ -157,36 +186,121 @@ void TMidiFile::LoadFile() {
     // Opening a folder succeeds on Linux, and a pipe or device has no size to walk chunks by;
     // only regular files are read. (O_NONBLOCK above keeps a pipe without writer from hanging.)
     if (!S_ISREG(St.st_mode)) Fail("File access denied");
-    TFileSource Source(Fd, St.st_size > 0 ? uint64_t(St.st_size) : 0);
+    const uint64_t Size = St.st_size > 0 ? uint64_t(St.st_size) : 0;
+    if (Size > kParallelAbove && Size <= SIZE_MAX) {
+        // A large file is read whole, so that its track bodies can be parsed side by side.
+        TBulkBuffer Image;
+        try {
+            Image.Allocate(size_t(Size));
+        } catch (const std::bad_alloc&) {
+            Fail("Out of memory");
+        }
+        size_t Done = 0;
+        int ReadErrno = 0;
+        while (Done < Size) {
+            const ssize_t N = ::read(Fd, Image.Data + Done, size_t(Size) - Done);
+            if (N < 0 && errno == EINTR) continue;
+            if (N < 0) ReadErrno = errno;
+            if (N <= 0) break;  // the file shrank while being read, or failed
+            Done += size_t(N);
+        }
+        TMemorySource Source(Image.Data, size_t(Size), Done, ReadErrno);
+        ReadChunks(Source);
+        return;
+    }
+    TFileSource Source(Fd, Size);
     ReadChunks(Source);
 }
 
 void TMidiFile::LoadFromMemory(const uint8_t* Data, size_t Size) {
     FTracks.clear();
-    TMemorySource Source(Data, Size);
+    TMemorySource Source(Data, Size, Size);
     ReadChunks(Source);
 }
 
 void TMidiFile::ReadChunks(TChunkSource& Source) {
+    // Where the bytes stay, track bodies are parsed after the walk; the outcome is the same as
+    // parsing each in its turn, since a track touches only itself and Bpm.
+    std::vector<TTrackBody> Bodies;
     try {
-        while (Source.Remaining() > 0) {
-            if (Source.Remaining() < 8) FailBeyondEnd();
-            const uint8_t* H = Source.Read(8);
-            int Kind = 0;
-            if (std::memcmp(H, "MThd", 4) == 0) Kind = 1;
-            if (std::memcmp(H, "MTrk", 4) == 0) Kind = 2;
-            const uint32_t Length =
-                uint32_t(H[4]) << 24 | uint32_t(H[5]) << 16 | uint32_t(H[6]) << 8 | H[7];
-            // Checked before anything is allocated: a bogus length must not claim memory.
-            if (Length > Source.Remaining()) FailBeyondEnd();
-            const uint8_t* Body = Source.Read(Length);
-            if (Kind == 1) ParseHeader(Body, Length);
-            if (Kind == 2) ParseTrack(Body, Length);
+        std::exception_ptr WalkError;
+        try {
+            while (Source.Remaining() > 0) {
+                if (Source.Remaining() < 8) FailBeyondEnd();
+                const uint8_t* H = Source.Read(8);
+                int Kind = 0;
+                if (std::memcmp(H, "MThd", 4) == 0) Kind = 1;
+                if (std::memcmp(H, "MTrk", 4) == 0) Kind = 2;
+                const uint32_t Length =
+                    uint32_t(H[4]) << 24 | uint32_t(H[5]) << 16 | uint32_t(H[6]) << 8 | H[7];
+                // Checked before anything is allocated: a bogus length must not claim memory.
+                if (Length > Source.Remaining()) FailBeyondEnd();
+                const uint8_t* Body = Source.Read(Length);
+                if (Kind == 1) ParseHeader(Body, Length);
+                if (Kind == 2) {
+                    if (Source.KeepsBytes())
+                        Bodies.push_back({Body, Length});
+                    else
+                        ParseTrack(Body, Length);
+                }
+            }
+        } catch (const EMidiFileError&) {
+            // Comes after every body collected so far, so their own errors come first.
+            WalkError = std::current_exception();
         }
+        ParseTracks(Bodies);
+        if (WalkError) std::rethrow_exception(WalkError);
     } catch (const std::bad_alloc&) {
         Fail("Out of memory");
     }
     FNumberOfTracks = int32_t(FTracks.size());
+}
+
+void TMidiFile::ParseTracks(const std::vector<TTrackBody>& Bodies) {
+    const size_t N = Bodies.size();
+    size_t Bytes = 0;
+    for (const TTrackBody& B : Bodies) Bytes += B.Length;
+    size_t Threads = 1;
+    if (N > 1 && Bytes > kParallelAbove)
+        Threads = std::min<size_t>(N, std::max(1u, std::thread::hardware_concurrency()));
+    if (Threads == 1) {
+        for (const TTrackBody& B : Bodies) ParseTrack(B.Data, B.Length);
+        return;
+    }
+
+    // Each body is parsed into a track of its own with its own last tempo; the results are
+    // then taken in file order, so that Bpm, the tracks kept and the error reported are those
+    // of parsing one body after the other.
+    std::vector<std::unique_ptr<TMidiTrack>> Tracks(N);
+    std::vector<int32_t> Bpms(N, 0);  // 0: no tempo (a set tempo gives at least 3 bpm)
+    std::vector<std::exception_ptr> Errors(N);
+    FTracks.reserve(FTracks.size() + N);
+    std::atomic<size_t> Next{0};
+    auto Work = [&]() noexcept {
+        for (size_t I; (I = Next.fetch_add(1, std::memory_order_relaxed)) < N;) {
+            try {
+                Tracks[I] = std::make_unique<TMidiTrack>();
+                Tracks[I]->ReadBody(Bodies[I].Data, Bodies[I].Length, Bpms[I]);
+            } catch (...) {
+                Errors[I] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> Helpers;
+    try {
+        Helpers.reserve(Threads - 1);
+        for (size_t T = 1; T < Threads; ++T) Helpers.emplace_back(Work);
+    } catch (...) {
+        // Fewer helpers (or none) only take longer: the calling thread does what is left.
+    }
+    Work();
+    for (std::thread& T : Helpers) T.join();
+
+    for (size_t I = 0; I < N; ++I) {
+        if (Tracks[I]) FTracks.push_back(std::move(Tracks[I]));
+        if (Bpms[I] != 0) FBpm = Bpms[I];
+        if (Errors[I]) std::rethrow_exception(Errors[I]);
+    }
 }
 
 void TMidiFile::ParseHeader(const uint8_t* Body, size_t Length) {

@@ -41,7 +41,12 @@ private:
     class TChunkSource;
     class TFileSource;
     class TMemorySource;
+    struct TTrackBody {
+        const uint8_t* Data;
+        size_t Length;
+    };
     void ReadChunks(TChunkSource& Source);
+    void ParseTracks(const std::vector<TTrackBody>& Bodies);
     void ParseHeader(const uint8_t* Body, size_t Length);
     void ParseTrack(const uint8_t* Body, size_t Length);
 

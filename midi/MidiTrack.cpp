@@ -1,5 +1,7 @@
 #include "midi/MidiTrack.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -54,7 +56,7 @@ void TMidiTrack::ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm) {
         uint32_t Tempo = 0;
         if (R.Status == 0xFF) {
             // Should this fail to allocate, the uncounted event owns nothing to free.
-            E.Text.assign(reinterpret_cast<const char*>(R.Text), R.TextLength);
+            if (R.TextLength > 0) KeepText(E.Text, R.Text, R.TextLength);
             if (R.Data1 == 0x51 && R.TextLength >= 3)
                 Tempo = uint32_t(R.Text[0]) << 16 | uint32_t(R.Text[1]) << 8 | R.Text[2];
         }
@@ -63,6 +65,22 @@ void TMidiTrack::ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm) {
         // A direct store of the truncated tempo; a short or zero tempo changes nothing.
         if (Tempo != 0) Bpm = int32_t(60000000u / Tempo);
     }
+}
+
+void TMidiTrack::KeepText(TEventText& Text, const uint8_t* Bytes, uint32_t Size) {
+    // Whole words keep every block 4-aligned, as the text requires.
+    const size_t Need = (TEventText::BlockBytes(Size) + 3) & ~size_t(3);
+    if (Need > TextRoom) {
+        // Doubling keeps a track with one name small and one with many texts at few blocks.
+        const size_t Room = std::max(Need, size_t(256) << std::min<size_t>(TextStore.size(), 8));
+        TextStore.push_back(std::make_unique_for_overwrite<uint32_t[]>(Room / 4));
+        TextFree = reinterpret_cast<uint8_t*>(TextStore.back().get());
+        TextRoom = Room;
+    }
+    std::memcpy(TEventText::StartBlock(TextFree, Size), Bytes, Size);
+    Text.Borrow(TextFree);
+    TextFree += Need;
+    TextRoom -= Need;
 }
 
 void TMidiTrack::AddEvent(std::unique_ptr<TMidiEvent> Event) {

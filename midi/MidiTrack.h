@@ -39,6 +39,8 @@ private:
     // of exactly its events, storing each set tempo's bpm into Bpm as it comes.
     void ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm);
     void ReserveBulk(size_t Capacity);
+    // Room for a borrowed text of Size bytes in the track's storage.
+    void KeepText(TEventText& Text, const uint8_t* Bytes, uint32_t Size);
     void Settle(TMidiEvent& E, int32_t Index);
     void FreeBulk();
 
@@ -48,6 +50,10 @@ private:
     int32_t BulkCount = 0;
     size_t BulkBytes = 0;
     std::vector<std::unique_ptr<TMidiEvent>> Added;
+    // The texts of the events read from the file, in blocks of growing size.
+    std::vector<std::unique_ptr<uint32_t[]>> TextStore;
+    uint8_t* TextFree = nullptr;
+    size_t TextRoom = 0;
     int32_t Count = 0;
     // Per note-on status (16 channels) and key byte: index of the latest event with that status
     // and key, or -1. Gives the same match as walking back through the track, in constant time.

@@ -237,13 +237,31 @@ private:
     std::vector<uint32_t> Losers;
 };
 
-// A reachable note or tempo event of one track, as the merge needs it.
-struct TMark {
-    int32_t Tick;
-    uint8_t Pitch;
-    uint8_t Velocity;
-    bool Tempo;     // else a note
-    int32_t Index;  // a tempo event's index in its track
+// One track's walk through its reachable note and tempo events. The walk takes a track's next
+// event only when its tick comes up, so a track stops for good at the first event that lies
+// below 0, before its predecessor, or beyond the end tick.
+struct TTrackWalk {
+    const TMidiTrack* Track;
+    int32_t Count;
+    int32_t Index = 0;  // the event the walk stands on
+    int32_t Previous = 0;
+
+    // Moves to the first note or tempo event from Index on; the key of track R at its tick,
+    // or kDone when the track has stopped.
+    uint64_t Seek(int32_t EndTick, int32_t R) {
+        for (; Index < Count; ++Index) {
+            const TMidiEvent& E = *Track->EventAt(Index);
+            // Sixteen and more walks interleave: the hardware alone fetches them too late.
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&E) +
+                                                             24 * sizeof(TMidiEvent)));
+            const int32_t Tick = E.AbsoluteTicks;
+            if (Tick < Previous || Tick > EndTick) break;
+            Previous = Tick;
+            if (IsNote(E) || IsTempo(E)) return TTrackTournament::Key(Tick, R);
+        }
+        Index = Count;
+        return TTrackTournament::kDone;
+    }
 };
 
 // Room for a large array before it is filled, on huge pages where the kernel allows: page
@@ -310,43 +328,19 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
     } else {
         // Merge the tracks by (tick, track index), taking each track's events at one tick
         // together in file order: the same order as advancing one tick at a time over every
-        // track, at a cost that follows the events rather than the length of the song. That
-        // walk takes a track's next event only when its tick comes up, so a track stops for
-        // good at the first event that lies below 0, before its predecessor, or beyond the end
-        // tick.
-        // First each track on its own, in order in memory: its reachable notes and tempo
-        // events become marks, all other events drop out. Then the merge walks the marks.
-        std::vector<const TMidiTrack*> Tracks(static_cast<size_t>(TrackCount));
-        std::vector<size_t> Begin(static_cast<size_t>(TrackCount) + 1, 0);
+        // track, at a cost that follows the events rather than the length of the song. The
+        // walks read the events in place: a copy of the notes first only added memory to fill.
+        std::vector<TTrackWalk> Walks;
+        Walks.reserve(size_t(TrackCount));
+        std::vector<uint64_t> First(static_cast<size_t>(TrackCount));
         int64_t Events = 0;
         for (int32_t R = 0; R < TrackCount; ++R) {
-            Tracks[size_t(R)] = MidiFile.TrackAt(R);
-            Events += Tracks[size_t(R)]->EventCount();
+            const TMidiTrack* Track = MidiFile.TrackAt(R);
+            Walks.push_back({Track, Track->EventCount()});
+            Events += Track->EventCount();
+            First[size_t(R)] = Walks.back().Seek(EndTick, R);
         }
-        std::vector<TMark> Marks;
-        ReserveBulkVector(Marks, Events / 2 + 1);
-        std::vector<uint64_t> First(static_cast<size_t>(TrackCount), TTrackTournament::kDone);
-        for (int32_t R = 0; R < TrackCount; ++R) {
-            const TMidiTrack& Track = *Tracks[size_t(R)];
-            Begin[size_t(R)] = Marks.size();
-            const int32_t Count = Track.EventCount();
-            int32_t Previous = 0;
-            for (int32_t I = 0; I < Count; ++I) {
-                const TMidiEvent& E = *Track.EventAt(I);
-                const int32_t Tick = E.AbsoluteTicks;
-                if (Tick < Previous || Tick > EndTick) break;
-                Previous = Tick;
-                if (IsNote(E))
-                    Marks.push_back({Tick, E.Data1, E.Data2, false, 0});
-                else if (IsTempo(E))
-                    Marks.push_back({Tick, 0, 0, true, I});
-            }
-            if (Marks.size() > Begin[size_t(R)])
-                First[size_t(R)] = TTrackTournament::Key(Marks[Begin[size_t(R)]].Tick, R);
-        }
-        Begin[size_t(TrackCount)] = Marks.size();
-        ReserveBulkVector(Table, int64_t(Marks.size()));
-        std::vector<size_t> Cursor(Begin.begin(), Begin.end() - 1);
+        ReserveBulkVector(Table, Events / 2 + 1);
         TTrackTournament Pending(std::move(First));
 
         TTickProgress TickProgress(EndTick, Sink);
@@ -354,18 +348,18 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
             const int32_t Tick = TTrackTournament::TickOf(Top);
             const int32_t R = TTrackTournament::TrackOf(Top);
             TickProgress.Reach(Tick);
-            size_t I = Cursor[size_t(R)];
-            const size_t End = Begin[size_t(R) + 1];
+            TTrackWalk& W = Walks[size_t(R)];
+            uint64_t Next;
             do {
-                const TMark& M = Marks[I];
-                if (!M.Tempo)
-                    Table.push_back({M.Pitch, M.Velocity, Tempo.StartTime(Tick), R});
+                const TMidiEvent& E = *W.Track->EventAt(W.Index);
+                if (IsNote(E))
+                    Table.push_back({E.Data1, E.Data2, Tempo.StartTime(Tick), R});
                 else
-                    Tempo.Apply(*Tracks[size_t(R)]->EventAt(M.Index), Tick);
-            } while (++I < End && Marks[I].Tick == Tick);
-            Cursor[size_t(R)] = I;
-            Pending.ReplaceTop(I < End ? TTrackTournament::Key(Marks[I].Tick, R)
-                                       : TTrackTournament::kDone);
+                    Tempo.Apply(E, Tick);
+                ++W.Index;
+                Next = W.Seek(EndTick, R);
+            } while (Next == Top);  // the same track at the same tick
+            Pending.ReplaceTop(Next);
         }
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);

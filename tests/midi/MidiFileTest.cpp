@@ -406,6 +406,39 @@ TEST(NotePairing, MatchesBackwardWalkOnRandomTracks) {
     }
 }
 
+// An event's text borrows its track's storage; a copy, or text assigned by a user, must own
+// its bytes (ASan reports a copy that still points into a freed track).
+TEST(EventText, CopiesAndAssignmentsOwnTheirBytes) {
+    const std::string Name("Lead\0Vox", 8);
+    std::vector<TMidiEvent> Copies;
+    {
+        TMidiFile F;
+        const Bytes B = Trk(smf::Track().Meta(0, 3, Name).Meta(0, 1, "").Body);
+        F.LoadFromMemory(B.data(), B.size());
+        EXPECT_EQ(F.TrackAt(0)->TrackName, Name);
+        Copies.push_back(*F.TrackAt(0)->EventAt(0));
+        Copies.push_back(*F.TrackAt(0)->EventAt(1));
+        TMidiEvent& Read = *F.TrackAt(0)->EventAt(0);
+        const TEventText& Same = Read.Text;
+        Read.Text = Same;  // assigning a text its own bytes keeps them
+        EXPECT_EQ(Read.Text, Name);
+        Read.Text = std::string_view(Read.Text).substr(5);
+        EXPECT_EQ(Read.Text, "Vox");
+    }
+    EXPECT_EQ(Copies[0].Text, Name);
+    EXPECT_EQ(std::string(Copies[0].Text), Name);
+    EXPECT_EQ(Copies[0].Text.size(), 8u);
+    EXPECT_EQ(Copies[0].Text[4], '\0');
+    EXPECT_TRUE(Copies[1].Text.empty());
+    EXPECT_EQ(Copies[1].Text, "");
+
+    TMidiEvent Added;
+    Added.Text = std::string("\x07\xA1\x20", 3);
+    TMidiEvent Moved = std::move(Added);
+    EXPECT_EQ(Moved.Text, std::string("\x07\xA1\x20", 3));
+    EXPECT_TRUE(Added.Text.empty());
+}
+
 TEST(MidiFile, NewComponentAndIndexErrors) {
     TMidiFile F;
     EXPECT_EQ(F.Filename(), "");
