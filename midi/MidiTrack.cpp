@@ -8,9 +8,7 @@
 #include "midi/BulkMemory.h"
 #include "midi/EventReader.h"
 
-TMidiTrack::TMidiTrack() {
-    LatestNoteOn.fill(-1);
-}
+TMidiTrack::TMidiTrack() = default;
 
 TMidiTrack::~TMidiTrack() {
     FreeBulk();
@@ -43,6 +41,9 @@ void TMidiTrack::ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm) {
     size_t N = 0;
     for (TEventReader In(Body, Length); In.AtEvent() && In.Skip();) ++N;
     ReserveBulk(N);
+    // One table per reading thread, reused from track to track.
+    thread_local TLatestNoteOn Latest;
+    Latest.fill(-1);
     TEventReader In(Body, Length);
     for (size_t I = 0; I < N; ++I) {
         In.Next(R);  // takes the same steps as the count, so it succeeds
@@ -60,7 +61,7 @@ void TMidiTrack::ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm) {
             if (R.Data1 == 0x51 && R.TextLength >= 3)
                 Tempo = uint32_t(R.Text[0]) << 16 | uint32_t(R.Text[1]) << 8 | R.Text[2];
         }
-        Settle(E, int32_t(I));
+        Settle(E, int32_t(I), Latest);
         BulkCount = Count = int32_t(I + 1);
         // A direct store of the truncated tempo; a short or zero tempo changes nothing.
         if (Tempo != 0) Bpm = int32_t(60000000u / Tempo);
@@ -84,15 +85,24 @@ void TMidiTrack::KeepText(TEventText& Text, const uint8_t* Bytes, uint32_t Size)
 }
 
 void TMidiTrack::AddEvent(std::unique_ptr<TMidiEvent> Event) {
+    if (!LatestNoteOn) {
+        auto Table = std::make_unique<TLatestNoteOn>();
+        Table->fill(-1);
+        for (int32_t I = 0; I < Count; ++I) {
+            const TMidiEvent& On = *EventAt(I);
+            if ((On.Status & 0xF0) == 0x90) (*Table)[size_t(On.Status & 0x0F) * 256 + On.Data1] = I;
+        }
+        LatestNoteOn = std::move(Table);
+    }
     TMidiEvent& E = *Event;
     Added.push_back(std::move(Event));
     ++Count;
-    Settle(E, Count - 1);
+    Settle(E, Count - 1, *LatestNoteOn);
 }
 
 // Sets the event's place in time and pairs a note end with its note-on. Index is the event's
 // own index; every earlier event is already in place.
-inline void TMidiTrack::Settle(TMidiEvent& E, int32_t Index) {
+inline void TMidiTrack::Settle(TMidiEvent& E, int32_t Index, TLatestNoteOn& LatestNoteOn) {
     if (E.Status == 0xFF) {
         if (E.Data1 == 3) TrackName = E.Text;
         if (E.Data1 == 4) InstrumentName = E.Text;

@@ -41,7 +41,11 @@ private:
     void ReserveBulk(size_t Capacity);
     // Room for a borrowed text of Size bytes in the track's storage.
     void KeepText(TEventText& Text, const uint8_t* Bytes, uint32_t Size);
-    void Settle(TMidiEvent& E, int32_t Index);
+    // Per note-on status (16 channels) and key byte: index of the latest event with that status
+    // and key, or -1. Gives the same match as walking back through the track, in constant time.
+    // The key byte is not checked to be below 0x80, hence 256 slots per channel.
+    using TLatestNoteOn = std::array<int32_t, 16 * 256>;
+    void Settle(TMidiEvent& E, int32_t Index, TLatestNoteOn& Latest);
     void FreeBulk();
 
     // Events read from a file live side by side in one block (one allocation per track, and
@@ -55,8 +59,8 @@ private:
     uint8_t* TextFree = nullptr;
     size_t TextRoom = 0;
     int32_t Count = 0;
-    // Per note-on status (16 channels) and key byte: index of the latest event with that status
-    // and key, or -1. Gives the same match as walking back through the track, in constant time.
-    // The key byte is not checked to be below 0x80, hence 256 slots per channel.
-    std::array<int32_t, 16 * 256> LatestNoteOn;
+    // Only for events added after reading, made on the first: the reader pairs notes in a
+    // table of its own, since a file of hundreds of tracks paid more for a fresh table per
+    // track than for reading its events.
+    std::unique_ptr<TLatestNoteOn> LatestNoteOn;
 };

@@ -361,12 +361,14 @@ INSTANTIATE_TEST_SUITE_P(Midi, ReadTest,
                                     (std::get<1>(Info.param) == Via::Memory ? "_Memory" : "_File");
                          });
 
-// The pairing table must give what a walk back through the track gives, on any sequence.
+// The pairing table must give what a walk back through the track gives, on any sequence,
+// also for events added to a track after it was read.
 TEST(NotePairing, MatchesBackwardWalkOnRandomTracks) {
     std::mt19937 Rng(7);
     for (int Round = 0; Round < 50; Round++) {
-        smf::Track T;
+        smf::Track T, Head;
         for (int I = 0; I < 400; I++) {
+            if (I == 200) Head = T;
             const int Ch = Rng() % 3, Key = 60 + Rng() % 4, Delta = Rng() % 5;
             switch (Rng() % 4) {
                 case 0:
@@ -403,6 +405,24 @@ TEST(NotePairing, MatchesBackwardWalkOnRandomTracks) {
         for (int I = 0; I < Got.EventCount(); I++)
             ASSERT_EQ(Got.EventAt(I)->NoteLength, Want[I].NoteLength)
                 << "round " << Round << " event " << I;
+
+        TMidiFile Half;
+        const Bytes HB = Trk(Head.Body);
+        Half.LoadFromMemory(HB.data(), HB.size());
+        TMidiTrack& Grown = *Half.TrackAt(0);
+        for (int I = Grown.EventCount(); I < Got.EventCount(); I++) {
+            const TMidiEvent& E = *Got.EventAt(I);
+            auto Copy = std::make_unique<TMidiEvent>();
+            Copy->Status = E.Status;
+            Copy->Data1 = E.Data1;
+            Copy->Data2 = E.Data2;
+            Copy->DeltaTicks = E.DeltaTicks;
+            Grown.AddEvent(std::move(Copy));
+        }
+        ASSERT_EQ(Grown.EventCount(), Got.EventCount());
+        for (int I = 0; I < Got.EventCount(); I++)
+            ASSERT_EQ(Grown.EventAt(I)->NoteLength, Want[I].NoteLength)
+                << "round " << Round << " added event " << I;
     }
 }
 
