@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "midi/MidiFile.h"
+#include "playback/FixedFileView.h"
 #include "playback/FrameClock.h"
 #include "playback/MediaPlayer.h"
 #include "playback/PlaybackControl.h"
-#include "playback/PlaybackView.h"
 #include "playback/SongState.h"
 #include "scene/GLScene.h"
 #include "scene/OffscreenRenderer.h"
@@ -30,24 +30,17 @@ double MsBetween(TClock::time_point From, TClock::time_point To) {
 // The window's controls without a window. File/Open calls the controls in a fixed order
 // (build bar shown, a repaint after the read, the banner after the table, the build bar hidden
 // after the sequencer's open), which marks where the read, the table and the open end.
-class TTimingView : public TPlaybackView {
+class TTimingView : public TFixedFileView {
 public:
-    TTimingView(TSongState& Song, TVisuals& Visuals) : FSong(Song), FVisuals(Visuals) {}
+    TTimingView(TSongState& Song, TVisuals& Visuals) : FSong(Song), FVisuals(Visuals) {
+        ShowSeekBar = true;
+    }
 
-    std::string FileName;
-    bool TimerOn = false;
-    int32_t SeekBarPosition = 0;
     std::optional<TClock::time_point> OpenStart, LoadEnd, BuildEnd, SequencerEnd;
     int64_t RssAtStart = 0, RssAtLoadEnd = 0, RssAtBuildEnd = 0, RssAtSequencerEnd = 0;
 
     void ClearMarks() { OpenStart = LoadEnd = BuildEnd = SequencerEnd = std::nullopt; }
 
-    std::optional<std::string> ExecuteOpenDialog() override { return FileName; }
-    void SetTimerEnabled(bool Enabled) override { TimerOn = Enabled; }
-    void SetPlayEnabled(bool) override {}
-    void SetStopEnabled(bool) override {}
-    void SetRewindEnabled(bool) override {}
-    void SetBannerText(const std::string&) override {}
     void SetBannerVisible(bool Visible) override {
         if (Visible && LoadEnd && !BuildEnd) {
             BuildEnd = TClock::now();
@@ -64,10 +57,6 @@ public:
             RssAtSequencerEnd = PeakRssKb();
         }
     }
-    void SetBuildBarPosition(int32_t) override {}
-    bool SeekBarVisible() const override { return true; }
-    void SetSeekBarVisible(bool) override {}
-    void SetSeekBarPosition(int32_t Position) override { SeekBarPosition = Position; }
     void RepaintNow() override {
         if (OpenStart && !LoadEnd) {
             LoadEnd = TClock::now();
@@ -140,7 +129,7 @@ public:
         SwitchTo(4, 0);
         const int64_t Remaining = int64_t(MediaPlayer1.Length()) - Song.SongTime;
         RunTicks(Remaining / Options.TickMs + 60);
-        F.Ended = !View.TimerOn && Song.SongTime == 0 && Song.NoteCursor == 0;
+        F.Ended = !View.TimerEnabled && Song.SongTime == 0 && Song.NoteCursor == 0;
         if (!F.Ended) throw std::runtime_error("the song did not come to its end");
         Control.FormClose();
         F.MeanTickMs = F.Ticks ? TickSum / double(F.Ticks) : 0;
@@ -181,7 +170,7 @@ private:
     // Ticks as the timer gives them: each interval starts when the previous handler returned.
     // The picture is drawn in the interval, as the viewer repaints after a tick.
     void RunTicks(int64_t Count) {
-        for (int64_t N = 0; N < Count && View.TimerOn; ++N) {
+        for (int64_t N = 0; N < Count && View.TimerEnabled; ++N) {
             std::this_thread::sleep_until(Due);
             const int64_t NotesBefore = Stage.Notes;
             const TClock::time_point Start = TClock::now();

@@ -63,9 +63,8 @@ protected:
     }
 
     // Each track loaded from a file of its own: one body, parsed on the calling thread.
-    void ExpectTracksAsAlone(const TMidiFile& F, int Count) {
-        ASSERT_EQ(F.NumberOfTracks(), Count);
-        for (int R = 0; R < Count; ++R) {
+    void ExpectTracksAsAlone(const TMidiFile& F) {
+        for (int R = 0; R < kTracks; ++R) {
             SCOPED_TRACE("track " + std::to_string(R));
             TMidiFile Alone;
             const Bytes One = smf::Chunk("MTrk", Bodies[size_t(R)]);
@@ -82,7 +81,8 @@ protected:
 TEST_F(ParallelLoad, GivesWhatEachTrackGivesAloneWithTheLastTempoInFileOrder) {
     TMidiFile F;
     F.LoadFromMemory(Image.data(), Image.size());
-    ExpectTracksAsAlone(F, kTracks);
+    ASSERT_EQ(F.NumberOfTracks(), kTracks);
+    ExpectTracksAsAlone(F);
     EXPECT_EQ(F.Bpm(), 80);  // track 2's tempo comes after track 1's in the file
 
     // The same through a file, read whole because it is large.
@@ -94,7 +94,8 @@ TEST_F(ParallelLoad, GivesWhatEachTrackGivesAloneWithTheLastTempoInFileOrder) {
     G.SetFilename(Path);
     G.LoadFile();
     std::remove(Path.c_str());
-    ExpectTracksAsAlone(G, kTracks);
+    ASSERT_EQ(G.NumberOfTracks(), kTracks);
+    ExpectTracksAsAlone(G);
     EXPECT_EQ(G.Bpm(), 80);
 }
 
@@ -109,13 +110,7 @@ TEST_F(ParallelLoad, ChunkCutAfterTheTracksKeepsThemAndReportsTheCut) {
         EXPECT_STREQ(E.what(), "Read beyond end of file");
     }
     // The tracks before the cut are loaded, as when parsed one after the other.
-    for (int R = 0; R < kTracks; ++R) {
-        SCOPED_TRACE("track " + std::to_string(R));
-        TMidiFile Alone;
-        const Bytes One = smf::Chunk("MTrk", Bodies[size_t(R)]);
-        Alone.LoadFromMemory(One.data(), One.size());
-        ExpectSameTrack(*F.TrackAt(R), *Alone.TrackAt(0));
-    }
+    ExpectTracksAsAlone(F);
     EXPECT_EQ(F.Bpm(), 80);
 }
 
