@@ -93,7 +93,13 @@ protected:
         EXPECT_EQ(Driver.Filters, QStringList{QStringLiteral("Midi (*.mid)")});
     }
 
+    // Shortcuts reach only the active window. When a dialog closes, the X server hands the
+    // focus back to the window some time later, and on a busy machine a key can come first.
     void Press(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+        if (!Window->isActiveWindow()) {
+            Window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        }
         QTest::keyClick(Window.get(), Key, Modifiers);
     }
 
@@ -259,6 +265,7 @@ TEST_F(Player, OpenAtTheStartBuildsTheCurrentModesScene) {
 
     // Opening again while playing stops the song first, and builds afresh at position 0.
     Press(Qt::Key_Space);
+    ASSERT_TRUE(Sequencer().IsPlaying());
     QTest::qWait(700);
     Press(Qt::Key_2);
     Open(DemoPath());
@@ -296,6 +303,7 @@ TEST_F(Player, ABadFileShowsTheReadersMessageAndThePreviousSongPlaysOn) {
 
     Open(DemoPath());
     Press(Qt::Key_Space);
+    ASSERT_TRUE(Sequencer().IsPlaying());
     QTest::qWait(1000);
     const int32_t LastNote = Song().LastNote;
 
