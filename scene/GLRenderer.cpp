@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "scene/GLScene.h"
 #include "scene/OpenGLError.h"
@@ -197,6 +198,10 @@ public:
         FPixelWorld = (V.Right - V.Left) / V.W / V.Near;  // world size of a pixel at depth 1
         FTileReach = TReach(V, Tile);
         FBlockReach = TReach(V, Block);
+        FWindowScaleX = V.Near * V.W / (V.Right - V.Left);
+        FWindowScaleY = V.Near * V.H / (V.Top - V.Bottom);
+        FWindowOffsetX = -V.Left * V.W / (V.Right - V.Left);
+        FWindowOffsetY = -V.Bottom * V.H / (V.Top - V.Bottom);
     }
 
     // The largest angle between the ray through the centre of a square of Size x Size pixels
@@ -407,8 +412,58 @@ public:
         return true;
     }
 
+    // Window x and y of an eye point, and its depth (meaningful in front of the eye only).
+    void ToWindow(TVec E, double* Out) const {
+        const double Inverse = 1 / E.Z;
+        Out[0] = E.X * Inverse * FWindowScaleX + FWindowOffsetX;
+        Out[1] = E.Y * Inverse * FWindowScaleY + FWindowOffsetY;
+        Out[2] = E.Z;
+    }
+
+    // Whether a triangle, given by the ToWindow values of its corners, can change a pixel.
+    // It cannot when no pixel centre of the view lies within its bounds, when the GL culls it
+    // as facing away, or when every pixel centre within its bounds shows something nearer
+    // than its nearest corner. All three allow for the GL's rounding (it snaps corners to a
+    // 256th of a pixel); a triangle near a clip plane always counts as showing.
+    bool TriangleMayShow(const double* A, const double* B, const double* C) const {
+        const double ZMin = std::min({A[2], B[2], C[2]}), ZMax = std::max({A[2], B[2], C[2]});
+        if (!(ZMin > FV.Near * 1.001 && ZMax < FV.Far * 0.999)) return true;
+        const double MinX = std::min({A[0], B[0], C[0]}), MaxX = std::max({A[0], B[0], C[0]});
+        const double MinY = std::min({A[1], B[1], C[1]}), MaxY = std::max({A[1], B[1], C[1]});
+        if (!(MinX > -kWindowLimit && MaxX < kWindowLimit && MinY > -kWindowLimit &&
+              MaxY < kWindowLimit))
+            return true;
+        // Pixel centres X + 0.5 within the bounds widened by a hundredth of a pixel.
+        const int X0 = std::max(CeilInt(MinX - 0.51), 0),
+                  X1 = std::min(FloorInt(MaxX - 0.49), FV.W - 1);
+        const int Y0 = std::max(CeilInt(MinY - 0.51), 0),
+                  Y1 = std::min(FloorInt(MaxY - 0.49), FV.H - 1);
+        if (X0 > X1 || Y0 > Y1) return false;
+        // Counter-clockwise in the window is the front. Snapping moves each corner by less
+        // than 1/256 of a pixel on each axis, which changes the area by less than the bound.
+        const double E1X = B[0] - A[0], E1Y = B[1] - A[1], E2X = C[0] - A[0], E2Y = C[1] - A[1];
+        const double Slack =
+            0.02 * (std::fabs(E1X) + std::fabs(E1Y) + std::fabs(E2X) + std::fabs(E2Y) + 1);
+        if (E1X * E2Y - E2X * E1Y < -Slack) return false;
+        const double Margin = 1e-5 * ZMin + 3e-7 * ZMin * ZMin / FV.Near + 1e-6;
+        for (int TY = Y0 / Tile; TY <= Y1 / Tile; ++TY) {
+            const double* Row = &FDepth[static_cast<size_t>(TY) * FTilesX];
+            for (int TX = X0 / Tile; TX <= X1 / Tile; ++TX)
+                if (!(Row[TX] + Margin < ZMin)) return true;
+        }
+        return false;
+    }
+
 private:
+    // Window coordinates beyond this are left to the GL (and keep the integer steps exact).
+    static constexpr double kWindowLimit = 1e5;
+    static int FloorInt(double X) {
+        return static_cast<int>(X + 2 * kWindowLimit) - 2 * static_cast<int>(kWindowLimit);
+    }
+    static int CeilInt(double X) { return -FloorInt(-X); }
+
     const TGLRenderer::TView& FV;
+    double FWindowScaleX = 0, FWindowScaleY = 0, FWindowOffsetX = 0, FWindowOffsetY = 0;
     int FTilesX = 0, FTilesY = 0;
     double FPixelWorld = 0;
     TReach FTileReach, FBlockReach;
@@ -445,7 +500,6 @@ void TGLRenderer::ReleaseGL() {
 
 void TGLRenderer::DeleteLists(const TShape& S) {
     if (S.List) glDeleteLists(S.List, 1);
-    if (S.FacingBase) glDeleteLists(S.FacingBase, FacingCellCount);
 }
 
 // A triangle is left out of a cell's list only when the GL would cull it for every eye in
@@ -453,7 +507,7 @@ void TGLRenderer::DeleteLists(const TShape& S) {
 // points away from every direction of the cell by more than a right angle plus a margin, so
 // the eye is always on the back of its plane. The cell is covered by a cone around its mean
 // direction that reaches its corners; a cone is convex, so it holds the whole cell.
-void TGLRenderer::CompileFacingLists(const TMesh& M, TShape& S) {
+void TGLRenderer::BuildFacingLists(const TMesh& M, TShape& S) {
     const std::vector<float>& P = M.Positions;
     const std::vector<uint32_t>& Ix = M.Indices;
     auto V = [&](uint32_t I) { return TVec{P[3 * I], P[3 * I + 1], P[3 * I + 2]}; };
@@ -465,13 +519,8 @@ void TGLRenderer::CompileFacingLists(const TMesh& M, TShape& S) {
         const double L = Length(N);
         Normals[T] = L > 0 && Dot(N, A) / L > 1e-3 * S.Radius ? Scaled(N, 1 / L) : TVec{0, 0, 0};
     }
-    S.FacingBase = glGenLists(FacingCellCount);
-    if (!S.FacingBase) return;
-    std::vector<uint32_t> Kept;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, P.data());
-    glNormalPointer(GL_FLOAT, 0, M.Normals.data());
+    S.FacingIndices.clear();
+    S.FacingStart.assign(1, 0);
     for (int Cell = 0; Cell < FacingCellCount; ++Cell) {
         const int Face = Cell / (FacingCells * FacingCells);
         const int CS = Cell / FacingCells % FacingCells, CT = Cell % FacingCells;
@@ -485,20 +534,14 @@ void TGLRenderer::CompileFacingLists(const TMesh& M, TShape& S) {
         double Cone = 0;
         for (const TVec& C : Corners) Cone = std::max(Cone, std::acos(std::min(Dot(C, Axis), 1.0)));
         const double Limit = -std::sin(Cone + 0.01);
-        Kept.clear();
         for (size_t T = 0; T < Normals.size(); ++T) {
             const TVec& N = Normals[T];
             if ((N.X != 0 || N.Y != 0 || N.Z != 0) && Dot(N, Axis) < Limit) continue;
-            Kept.insert(Kept.end(), {Ix[3 * T], Ix[3 * T + 1], Ix[3 * T + 2]});
+            S.FacingIndices.insert(S.FacingIndices.end(),
+                                   {Ix[3 * T], Ix[3 * T + 1], Ix[3 * T + 2]});
         }
-        glNewList(S.FacingBase + Cell, GL_COMPILE);
-        if (!Kept.empty())
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Kept.size()), GL_UNSIGNED_INT,
-                           Kept.data());
-        glEndList();
+        S.FacingStart.push_back(static_cast<uint32_t>(S.FacingIndices.size()));
     }
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void TGLRenderer::MeasureShape(const TShapeKey& Key, const TMesh& M, TShape& S) {
@@ -525,7 +568,7 @@ void TGLRenderer::MeasureShape(const TShapeKey& Key, const TMesh& M, TShape& S) 
     }
 }
 
-const TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
+TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
     auto It = FCache.find(Key);
     if (It == FCache.end()) {
         TMesh M;
@@ -561,10 +604,13 @@ const TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
             glDisableClientState(GL_NORMAL_ARRAY);
             glDisableClientState(GL_VERTEX_ARRAY);
             // Spheres share one mesh per subdivision, and the Flare mode draws thousands.
-            if (Key.Kind == KindSphere && S.TriangleCount >= FineTestTriangles)
-                CompileFacingLists(M, S);
+            if (Key.Kind == KindSphere && S.TriangleCount >= FineTestTriangles) {
+                BuildFacingLists(M, S);
+                S.Positions = std::move(M.Positions);
+                S.Normals = std::move(M.Normals);
+            }
         }
-        It = FCache.emplace(Key, S).first;
+        It = FCache.emplace(Key, std::move(S)).first;
     }
     It->second.LastFrame = FFrame;
     return It->second;
@@ -746,7 +792,7 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
             }
         }
         if (Scale == 0 || std::isnan(Scale)) continue;
-        const TShape& S = Shape(Key);
+        TShape& S = Shape(Key);
         if (!S.List) continue;
         TItem It{&S, Child.get(), {}, S.Radius * Scale, Scale, false};
         // Where the GL will put it: translated by the anchor, then by the child.
@@ -757,6 +803,8 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
         FItems.push_back(It);
     }
 
+    // What the drawn objects cover, once every object is decided; only when skipping.
+    std::optional<TOcclusion> Occluders;
     if (Skip) {
         // Entirely outside one plane of the frustum: the GL would clip all of it away.
         for (TItem& It : FItems)
@@ -767,7 +815,7 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
                     It.Hidden = true;
         // Nearest first, each object is either hidden behind drawn ones before it, or drawn
         // and known to cover its part of the view from then on.
-        TOcclusion Occlusion(View, FTileDepth, FBlockDepth, FGrid);
+        TOcclusion& Occlusion = Occluders.emplace(View, FTileDepth, FBlockDepth, FGrid);
         FOrder.clear();
         for (TItem& It : FItems)
             if (!It.Hidden) FOrder.push_back(&It);
@@ -793,6 +841,49 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
     glTranslatef(Anchor.Position.X(), Anchor.Position.Y(), Anchor.Position.Z());
     TMaterialState Material;
     FLastDrawnCount = 0;
+    const TShape* Arrays = nullptr;  // the shape the client arrays point into
+    // Puts into FShown the triangles of a sphere's cell list that can show; false for none.
+    // Most of a sphere among many is hidden behind its neighbours, or too small to cover the
+    // pixel centres its triangles span: the GL would set up and bin each of those for nothing.
+    auto SelectShown = [&](TShape& S, const TItem& It, int Cell) {
+        const size_t Vertices = S.Positions.size() / 3;
+        if (S.RotatedFrame != FFrame) {
+            S.Rotated.resize(3 * Vertices);
+            for (size_t I = 0; I < Vertices; ++I) {
+                const TVec P{S.Positions[3 * I], S.Positions[3 * I + 1], S.Positions[3 * I + 2]};
+                S.Rotated[3 * I] = Dot(P, View.S);
+                S.Rotated[3 * I + 1] = Dot(P, View.U);
+                S.Rotated[3 * I + 2] = Dot(P, View.F);
+            }
+            S.RotatedFrame = FFrame;
+        }
+        const TOcclusion& Covered = *Occluders;
+        const TVec C = Covered.ToEye(It.Centre);
+        const double Scale = It.Scale;
+        FWindow.resize(3 * Vertices);
+        for (size_t I = 0; I < Vertices; ++I) {
+            const double* R = &S.Rotated[3 * I];
+            Covered.ToWindow({C.X + Scale * R[0], C.Y + Scale * R[1], C.Z + Scale * R[2]},
+                             &FWindow[3 * I]);
+        }
+        const uint32_t First = S.FacingStart[static_cast<size_t>(Cell)];
+        const uint32_t End = S.FacingStart[static_cast<size_t>(Cell) + 1];
+        FShown.resize(End - First);
+        const uint32_t* Ix = S.FacingIndices.data();
+        const double* W = FWindow.data();
+        size_t Count = 0;
+        for (uint32_t T = First; T < End; T += 3) {
+            const uint32_t I0 = Ix[T], I1 = Ix[T + 1], I2 = Ix[T + 2];
+            if (Covered.TriangleMayShow(W + 3 * I0, W + 3 * I1, W + 3 * I2)) {
+                FShown[Count] = I0;
+                FShown[Count + 1] = I1;
+                FShown[Count + 2] = I2;
+                Count += 3;
+            }
+        }
+        FShown.resize(Count);
+        return Count > 0;
+    };
     for (const TItem& It : FItems) {
         if (It.Hidden) continue;
         const TGLBaseSceneObject& Child = *It.Object;
@@ -800,15 +891,34 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
         glPushMatrix();
         glTranslatef(Child.Position.X(), Child.Position.Y(), Child.Position.Z());
         if (It.Scale != 1) glScalef(It.Scale, It.Scale, It.Scale);
+        TShape& S = *It.Shape;
         // Translated and scaled alike on every axis, the object sees the eye from the
         // direction the world does.
-        const int Cell = Skip && It.Shape->FacingBase
+        const int Cell = Occluders && !S.FacingStart.empty()
                              ? FacingCell({View.Eye.X - It.Centre[0], View.Eye.Y - It.Centre[1],
                                            View.Eye.Z - It.Centre[2]})
                              : -1;
-        glCallList(Cell >= 0 ? It.Shape->FacingBase + static_cast<unsigned>(Cell) : It.Shape->List);
+        if (Cell < 0) {
+            glCallList(S.List);
+        } else if (SelectShown(S, It, Cell)) {
+            if (Arrays != &S) {
+                if (!Arrays) {
+                    glEnableClientState(GL_VERTEX_ARRAY);
+                    glEnableClientState(GL_NORMAL_ARRAY);
+                }
+                glVertexPointer(3, GL_FLOAT, 0, S.Positions.data());
+                glNormalPointer(GL_FLOAT, 0, S.Normals.data());
+                Arrays = &S;
+            }
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(FShown.size()), GL_UNSIGNED_INT,
+                           FShown.data());
+        }
         glPopMatrix();
         ++FLastDrawnCount;
+    }
+    if (Arrays) {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
     }
     glPopMatrix();
     EvictUnused();

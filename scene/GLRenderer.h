@@ -13,8 +13,9 @@ class TGLBaseSceneObject;
 // Draws a scene with OpenGL 1.1 fixed-function calls into the current context. Geometry is
 // built once per distinct shape and kept as a display list while it is in use. Objects that
 // cannot show (outside the view, or behind drawn objects at every pixel they could reach) are
-// left out; the rest are drawn as they are, so the picture is the same. Every GL call needs
-// the context current: InitGL before the first frame, ReleaseGL before the context goes.
+// left out, and so are the triangles of a finely divided sphere that cannot show; the rest are
+// drawn as they are, so the picture is the same. Every GL call needs the context current:
+// InitGL before the first frame, ReleaseGL before the context goes.
 class TGLRenderer {
 public:
     TGLRenderer();
@@ -52,8 +53,15 @@ private:
     };
     struct TShape {
         unsigned List = 0;
-        // Lists of the triangles that can face an eye in each cell of directions (0: none).
-        unsigned FacingBase = 0;
+        // Spheres of many triangles are drawn a frame at a time from their unit mesh, only
+        // the triangles that can show. FacingIndices holds, for each cell of eye directions,
+        // the triangles that can face an eye there, from FacingStart[Cell] on (FacingStart
+        // empty: the shape is drawn from List).
+        std::vector<float> Positions, Normals;
+        std::vector<uint32_t> FacingIndices, FacingStart;
+        // The unit vertices in the eye's axes (x, y, z each), for the frame RotatedFrame.
+        std::vector<double> Rotated;
+        uint64_t RotatedFrame = 0;
         int TriangleCount = 0;
         uint64_t LastFrame = 0;
         double Radius = 0;       // of a ball around the whole mesh
@@ -61,7 +69,7 @@ private:
         double Half[3] = {};     // a box's half sizes (0: not a box)
     };
     struct TItem {
-        const TShape* Shape;
+        TShape* Shape;
         const TGLBaseSceneObject* Object;
         double Centre[3];  // in the world
         double Outer;      // radius of a ball around it
@@ -70,9 +78,9 @@ private:
     };
 
     static void MeasureShape(const TShapeKey& Key, const TMesh& M, TShape& S);
-    static void CompileFacingLists(const TMesh& M, TShape& S);
+    static void BuildFacingLists(const TMesh& M, TShape& S);
     static void DeleteLists(const TShape& S);
-    const TShape& Shape(const TShapeKey& Key);
+    TShape& Shape(const TShapeKey& Key);
     void EvictUnused();
 
     std::unordered_map<TShapeKey, TShape, TShapeKeyHash> FCache;
@@ -83,6 +91,8 @@ private:
     std::vector<TItem> FItems;
     std::vector<TItem*> FOrder;
     std::vector<double> FTileDepth, FBlockDepth, FGrid;  // for leaving out hidden objects
+    std::vector<double> FWindow;   // x, y and depth of each vertex of the object being drawn
+    std::vector<uint32_t> FShown;  // its triangles that can show
 };
 
 // True when a GL_VERSION string names version 1.1 or later.
