@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -31,6 +32,25 @@ size_t MappedBytes(size_t Bytes) {
     return (Bytes + kHugePage - 1) & ~(kHugePage - 1);
 }
 
+// Whole huge pages for Bytes, starting on a huge page boundary; null when refused.
+void* MapHuge(size_t Bytes) {
+    // Mapped with room to start on a huge page boundary; the spare ends go back at once.
+    Bytes = MappedBytes(Bytes);
+    const size_t Span = Bytes + kHugePage;
+    if (Span < Bytes) return nullptr;
+    void* Mapped =
+        ::mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Mapped == MAP_FAILED) return nullptr;
+    const uintptr_t Base = reinterpret_cast<uintptr_t>(Mapped);
+    const uintptr_t Start = (Base + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t End = Start + Bytes;
+    if (Start > Base) ::munmap(Mapped, Start - Base);
+    if (Base + Span > End) ::munmap(reinterpret_cast<void*>(End), Base + Span - End);
+    void* Block = reinterpret_cast<void*>(Start);
+    ::madvise(Block, Bytes, MADV_HUGEPAGE);
+    return Block;
+}
+
 }  // namespace
 
 void* AllocateBulk(size_t Bytes) {
@@ -40,21 +60,23 @@ void* AllocateBulk(size_t Bytes) {
         if (Bytes >= kPopulateAbove) PopulatePages(Block, Bytes);
         return Block;
     }
-    // Mapped with room to start on a huge page boundary; the spare ends go back at once.
-    Bytes = MappedBytes(Bytes);
-    const size_t Span = Bytes + kHugePage;
-    void* Mapped =
-        ::mmap(nullptr, Span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Mapped == MAP_FAILED) throw std::bad_alloc();
-    const uintptr_t Base = reinterpret_cast<uintptr_t>(Mapped);
-    const uintptr_t Start = (Base + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t End = Start + Bytes;
-    if (Start > Base) ::munmap(Mapped, Start - Base);
-    if (Base + Span > End) ::munmap(reinterpret_cast<void*>(End), Base + Span - End);
-    void* Block = reinterpret_cast<void*>(Start);
-    ::madvise(Block, Bytes, MADV_HUGEPAGE);
-    ::madvise(Block, Bytes, MADV_POPULATE_WRITE);
+    void* Block = MapHuge(Bytes);
+    if (!Block) throw std::bad_alloc();
+    ::madvise(Block, MappedBytes(Bytes), MADV_POPULATE_WRITE);
     return Block;
+}
+
+void* ReserveBulk(size_t Bytes) {
+    return Bytes >= kMapAbove ? MapHuge(Bytes) : nullptr;
+}
+
+size_t ShrinkBulk(void* Block, size_t Bytes, size_t Used) {
+    if (Bytes < kMapAbove) return Bytes;
+    // Still a mapped block for FreeBulk, however little is used.
+    const size_t Keep = std::max(Used, kMapAbove);
+    const size_t From = MappedBytes(Keep), To = MappedBytes(Bytes);
+    if (To > From) ::munmap(static_cast<char*>(Block) + From, To - From);
+    return Keep;
 }
 
 void FreeBulk(void* Block, size_t Bytes) {

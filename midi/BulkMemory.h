@@ -10,6 +10,13 @@
 void* AllocateBulk(size_t Bytes);
 // Frees what AllocateBulk(Bytes) returned; null is ignored.
 void FreeBulk(void* Block, size_t Bytes);
+// Address space for up to Bytes (1 MB or more), of which only the pages written cost memory,
+// for a block whose size is known only once it is filled: aligned as AllocateBulk's, on huge
+// pages, nothing faulted in. Null when Bytes is smaller or the system refuses the space.
+void* ReserveBulk(size_t Bytes);
+// Gives back all of a block from ReserveBulk(Bytes) but its first Used bytes; returns the
+// size to pass FreeBulk from then on.
+size_t ShrinkBulk(void* Block, size_t Bytes, size_t Used);
 // For memory about to be filled (e.g. a large vector's buffer): huge pages on the whole 2 MB
 // spans inside [Block, Block + Bytes), and its pages faulted in. Hints only; the contents stay.
 void AdviseBulk(void* Block, size_t Bytes);

@@ -35,18 +35,31 @@ void TMidiTrack::ReserveBulk(size_t Capacity) {
 }
 
 void TMidiTrack::ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm) {
-    // The events are counted first, so that they fill one block of exactly their size. A cut
-    // or malformed event is dropped and ends the track; earlier events stay.
+    // Every event takes at least one byte. A large body gets address space for that many
+    // events, of which only the pages filled cost memory, is read once, and gives back the
+    // rest. A small one (or one the system refuses the space) has its events counted first,
+    // to fill a block of exactly their size: the count was a third of a large song's read.
+    FreeBulk();
+    size_t Capacity = Length;
+    constexpr size_t kReserveAtMost = size_t(1) << 30;
+    void* Space = Capacity <= kReserveAtMost / sizeof(TMidiEvent)
+                      ? ::ReserveBulk(Capacity * sizeof(TMidiEvent))
+                      : nullptr;
+    if (Space) {
+        Bulk = static_cast<TMidiEvent*>(Space);
+        BulkBytes = Capacity * sizeof(TMidiEvent);
+    } else {
+        Capacity = 0;
+        for (TEventReader In(Body, Length); In.AtEvent() && In.Skip();) ++Capacity;
+        ReserveBulk(Capacity);
+    }
+    // A cut or malformed event is dropped and ends the track; earlier events stay.
     TRawEvent R{};
-    size_t N = 0;
-    for (TEventReader In(Body, Length); In.AtEvent() && In.Skip();) ++N;
-    ReserveBulk(N);
     // One table per reading thread, reused from track to track.
     thread_local TLatestNoteOn Latest;
     Latest.fill(-1);
     TEventReader In(Body, Length);
-    for (size_t I = 0; I < N; ++I) {
-        In.Next(R);  // takes the same steps as the count, so it succeeds
+    for (size_t I = 0; I < Capacity && In.AtEvent() && In.Next(R); ++I) {
         TMidiEvent& E = *new (Bulk + I) TMidiEvent{.Status = R.Status,
                                                    .Data1 = R.Data1,
                                                    .Data2 = R.Data2,
@@ -66,6 +79,7 @@ void TMidiTrack::ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm) {
         // A direct store of the truncated tempo; a short or zero tempo changes nothing.
         if (Tempo != 0) Bpm = int32_t(60000000u / Tempo);
     }
+    if (Space) BulkBytes = ShrinkBulk(Bulk, BulkBytes, size_t(BulkCount) * sizeof(TMidiEvent));
 }
 
 void TMidiTrack::KeepText(TEventText& Text, const uint8_t* Bytes, uint32_t Size) {
