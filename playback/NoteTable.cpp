@@ -1,9 +1,17 @@
 #include "playback/NoteTable.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -242,9 +250,10 @@ private:
 // below 0, before its predecessor, or beyond the end tick.
 struct TTrackWalk {
     const TMidiTrack* Track;
-    int32_t Count;
+    int32_t Count;      // the walk ends before this event
     int32_t Index = 0;  // the event the walk stands on
     int32_t Previous = 0;
+    bool Stopped = false;  // by an event out of order, not by reaching Count
 
     // Moves to the first note or tempo event from Index on; the key of track R at its tick,
     // or kDone when the track has stopped.
@@ -255,7 +264,10 @@ struct TTrackWalk {
             __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&E) +
                                                              24 * sizeof(TMidiEvent)));
             const int32_t Tick = E.AbsoluteTicks;
-            if (Tick < Previous || Tick > EndTick) break;
+            if (Tick < Previous || Tick > EndTick) {
+                Stopped = true;
+                break;
+            }
             Previous = Tick;
             if (IsNote(E) || IsTempo(E)) return TTrackTournament::Key(Tick, R);
         }
@@ -270,6 +282,186 @@ template <class T>
 void ReserveBulkVector(std::vector<T>& V, int64_t Count) {
     V.reserve(size_t(Count));
     AdviseBulk(V.data(), V.capacity() * sizeof(T));
+}
+
+// Merges the walks (walk R is track R's) by (tick, track index), taking each track's events
+// at one tick together in file order: the same order as advancing one tick at a time over
+// every track, at a cost that follows the events rather than the length of the song.
+// OnTick(Tick) comes before the events of each tick, OnEvent(E, Tick, R) for each event.
+template <class TOnEvent, class TOnTick>
+void MergeWalks(std::vector<TTrackWalk>& Walks, int32_t EndTick, TOnEvent&& OnEvent,
+                TOnTick&& OnTick) {
+    std::vector<uint64_t> First(Walks.size());
+    for (size_t R = 0; R < Walks.size(); ++R) First[R] = Walks[R].Seek(EndTick, int32_t(R));
+    TTrackTournament Pending(std::move(First));
+    for (uint64_t Top; (Top = Pending.Top()) != TTrackTournament::kDone;) {
+        const int32_t Tick = TTrackTournament::TickOf(Top);
+        const int32_t R = TTrackTournament::TrackOf(Top);
+        OnTick(Tick);
+        TTrackWalk& W = Walks[size_t(R)];
+        uint64_t Next;
+        do {
+            OnEvent(*W.Track->EventAt(W.Index), Tick, R);
+            ++W.Index;
+            Next = W.Seek(EndTick, R);
+        } while (Next == Top);  // the same track at the same tick
+        Pending.ReplaceTop(Next);
+    }
+}
+
+bool AnyStopped(const std::vector<TTrackWalk>& Walks) {
+    return std::any_of(Walks.begin(), Walks.end(), [](const TTrackWalk& W) { return W.Stopped; });
+}
+
+// The later part of a song split at a tick, merged on a thread of its own. Its notes keep
+// their tick in StartTime, and each tempo event the number of notes before it: times can
+// only be given once the tempo in force at the split is known.
+struct TLaterPart {
+    struct TTempoAt {
+        size_t Note;
+        const TMidiEvent* Event;
+        int32_t Tick;
+    };
+    std::vector<TTrackWalk> Walks;
+    int64_t Events = 0;
+    std::vector<TNoteEntry> Notes;
+    std::vector<TTempoAt> Tempos;
+    std::exception_ptr Error;
+    std::atomic<int32_t> Reached{INT32_MIN};  // a tick it has merged up to, for the progress
+    std::mutex Lock;
+    std::condition_variable Finished;
+    bool Done = false;
+
+    void Merge(int32_t EndTick) {
+        try {
+            ReserveBulkVector(Notes, Events / 2 + 1);
+            uint32_t Ticks = 0;
+            MergeWalks(
+                Walks, EndTick,
+                [&](const TMidiEvent& E, int32_t Tick, int32_t R) {
+                    if (IsNote(E))
+                        Notes.push_back({E.Data1, E.Data2, Tick, R});
+                    else
+                        Tempos.push_back({Notes.size(), &E, Tick});
+                },
+                [&](int32_t Tick) {
+                    if (++Ticks % 1024 == 0) Reached.store(Tick, std::memory_order_relaxed);
+                });
+        } catch (...) {
+            Error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> Hold(Lock);
+        Done = true;
+        Finished.notify_one();
+    }
+};
+
+// Builds the table of a song of several tracks on two threads, split at a tick: this thread
+// merges the earlier part and shows the progress, while another merges the later part, whose
+// notes are timed as they are appended. False, with nothing shown or timed, when one part
+// would be empty. False after the merge too when some track stopped early at an event out of
+// order, since the later part was merged as if every track ran to its end: the caller then
+// builds the whole table on one thread.
+bool BuildSplit(TMidiFile& MidiFile, int32_t EndTick, int64_t Events, TTempoMap& Tempo,
+                TTickProgress& Progress, std::vector<TNoteEntry>& Table) {
+    const int32_t TrackCount = MidiFile.NumberOfTracks();
+    // The weighted median of the tracks' middle events: it halves the events of a song whose
+    // tracks run through its whole length, which is how songs of many events come.
+    std::vector<std::pair<int32_t, int64_t>> Middles;
+    for (int32_t R = 0; R < TrackCount; ++R) {
+        const TMidiTrack& Track = *MidiFile.TrackAt(R);
+        const int32_t Count = Track.EventCount();
+        if (Count > 0) Middles.push_back({Track.EventAt(Count / 2)->AbsoluteTicks, Count});
+    }
+    std::sort(Middles.begin(), Middles.end());
+    int32_t Split = 0;
+    int64_t Sum = 0;
+    for (const auto& [Tick, Count] : Middles) {
+        Sum += Count;
+        if (2 * Sum >= Events) {
+            Split = Tick;
+            break;
+        }
+    }
+
+    auto Later = std::make_unique<TLaterPart>();
+    std::vector<TTrackWalk> Walks;
+    Walks.reserve(size_t(TrackCount));
+    Later->Walks.reserve(size_t(TrackCount));
+    int64_t EarlierEvents = 0;
+    for (int32_t R = 0; R < TrackCount; ++R) {
+        const TMidiTrack* Track = MidiFile.TrackAt(R);
+        const int32_t Count = Track->EventCount();
+        // The track's first event at or after the split, if its ticks never fall; if they do,
+        // a walk stops at that event and the split is given up.
+        int32_t Lo = 0, Hi = Count;
+        while (Lo < Hi) {
+            const int32_t Mid = Lo + (Hi - Lo) / 2;
+            if (Track->EventAt(Mid)->AbsoluteTicks < Split)
+                Lo = Mid + 1;
+            else
+                Hi = Mid;
+        }
+        Walks.push_back({Track, Lo});
+        TTrackWalk Rest{Track, Count, Lo};
+        Rest.Previous = Lo > 0 ? Track->EventAt(Lo - 1)->AbsoluteTicks : 0;
+        Later->Walks.push_back(Rest);
+        EarlierEvents += Lo;
+    }
+    Later->Events = Events - EarlierEvents;
+    if (EarlierEvents == 0 || Later->Events == 0) return false;
+
+    std::thread Worker;
+    try {
+        Worker = std::thread([&Part = *Later, EndTick] { Part.Merge(EndTick); });
+    } catch (const std::system_error&) {
+        return false;  // no thread to be had: one is enough
+    }
+    // Joined on every way out, an exception from this thread's part included.
+    struct TJoin {
+        std::thread& Thread;
+        ~TJoin() {
+            if (Thread.joinable()) Thread.join();
+        }
+    } Join{Worker};
+
+    ReserveBulkVector(Table, Events / 2 + 1);
+    MergeWalks(
+        Walks, EndTick,
+        [&](const TMidiEvent& E, int32_t Tick, int32_t R) {
+            if (IsNote(E))
+                Table.push_back({E.Data1, E.Data2, Tempo.StartTime(Tick), R});
+            else
+                Tempo.Apply(E, Tick);
+        },
+        [&](int32_t Tick) { Progress.Reach(Tick); });
+    {
+        // The later part's progress, while it is still merging.
+        std::unique_lock<std::mutex> Hold(Later->Lock);
+        while (!Later->Done) {
+            Later->Finished.wait_for(Hold, std::chrono::milliseconds(20));
+            Hold.unlock();
+            Progress.Reach(Later->Reached.load(std::memory_order_relaxed));
+            Hold.lock();
+        }
+    }
+    Worker.join();
+    if (Later->Error) std::rethrow_exception(Later->Error);
+    if (AnyStopped(Walks) || AnyStopped(Later->Walks)) return false;
+
+    // Timed in table order, now that the tempo in force at the split is known.
+    const std::vector<TLaterPart::TTempoAt>& Tempos = Later->Tempos;
+    size_t NextTempo = 0;
+    for (size_t I = 0; I < Later->Notes.size(); ++I) {
+        for (; NextTempo < Tempos.size() && Tempos[NextTempo].Note == I; ++NextTempo)
+            Tempo.Apply(*Tempos[NextTempo].Event, Tempos[NextTempo].Tick);
+        TNoteEntry N = Later->Notes[I];
+        N.StartTime = Tempo.StartTime(N.StartTime);
+        Table.push_back(N);
+    }
+    for (; NextTempo < Tempos.size(); ++NextTempo)
+        Tempo.Apply(*Tempos[NextTempo].Event, Tempos[NextTempo].Tick);
+    return true;
 }
 
 }  // namespace
@@ -288,7 +480,7 @@ int32_t SongEndTick(const TMidiFile& MidiFile) {
 }
 
 void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
-                    const TBuildProgress& Progress) {
+                    const TBuildProgress& Progress, const TNoteTableOptions& Options) {
     const int32_t Q = MidiFile.TicksPerQuarter();
     if (Q <= 0)
         throw ENoteTableError("Cannot time the notes: the file has 0 ticks per quarter note");
@@ -326,40 +518,30 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         }
         LaneCount = uint8_t(LaneCount + 2);
     } else {
-        // Merge the tracks by (tick, track index), taking each track's events at one tick
-        // together in file order: the same order as advancing one tick at a time over every
-        // track, at a cost that follows the events rather than the length of the song. The
-        // walks read the events in place: a copy of the notes first only added memory to fill.
-        std::vector<TTrackWalk> Walks;
-        Walks.reserve(size_t(TrackCount));
-        std::vector<uint64_t> First(static_cast<size_t>(TrackCount));
         int64_t Events = 0;
-        for (int32_t R = 0; R < TrackCount; ++R) {
-            const TMidiTrack* Track = MidiFile.TrackAt(R);
-            Walks.push_back({Track, Track->EventCount()});
-            Events += Track->EventCount();
-            First[size_t(R)] = Walks.back().Seek(EndTick, R);
-        }
-        ReserveBulkVector(Table, Events / 2 + 1);
-        TTrackTournament Pending(std::move(First));
-
+        for (int32_t R = 0; R < TrackCount; ++R) Events += MidiFile.TrackAt(R)->EventCount();
         TTickProgress TickProgress(EndTick, Sink);
-        for (uint64_t Top; (Top = Pending.Top()) != TTrackTournament::kDone;) {
-            const int32_t Tick = TTrackTournament::TickOf(Top);
-            const int32_t R = TTrackTournament::TrackOf(Top);
-            TickProgress.Reach(Tick);
-            TTrackWalk& W = Walks[size_t(R)];
-            uint64_t Next;
-            do {
-                const TMidiEvent& E = *W.Track->EventAt(W.Index);
-                if (IsNote(E))
-                    Table.push_back({E.Data1, E.Data2, Tempo.StartTime(Tick), R});
-                else
-                    Tempo.Apply(E, Tick);
-                ++W.Index;
-                Next = W.Seek(EndTick, R);
-            } while (Next == Top);  // the same track at the same tick
-            Pending.ReplaceTop(Next);
+        const bool Split = TrackCount > 1 && Events >= Options.SplitAbove &&
+                           BuildSplit(MidiFile, EndTick, Events, Tempo, TickProgress, Table);
+        if (!Split) {
+            // On this thread alone; after a split given up, again from the start with a fresh
+            // tempo (the progress already shown is not shown again).
+            TTempoMap Whole(MidiFile, Q);
+            Table.clear();
+            if (Table.capacity() == 0) ReserveBulkVector(Table, Events / 2 + 1);
+            std::vector<TTrackWalk> Walks;
+            Walks.reserve(size_t(TrackCount));
+            for (int32_t R = 0; R < TrackCount; ++R)
+                Walks.push_back({MidiFile.TrackAt(R), MidiFile.TrackAt(R)->EventCount()});
+            MergeWalks(
+                Walks, EndTick,
+                [&](const TMidiEvent& E, int32_t Tick, int32_t R) {
+                    if (IsNote(E))
+                        Table.push_back({E.Data1, E.Data2, Whole.StartTime(Tick), R});
+                    else
+                        Whole.Apply(E, Tick);
+                },
+                [&](int32_t Tick) { TickProgress.Reach(Tick); });
         }
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);

@@ -329,9 +329,11 @@ TEST(NoteTable, SongEndTickIsTheLatestTrackEnd) {
     EXPECT_EQ(SongEndTick(File), 0);
 }
 
-std::vector<int32_t> Positions(TMidiFile& File, int32_t End, TSongState& Song) {
+std::vector<int32_t> Positions(TMidiFile& File, int32_t End, TSongState& Song,
+                               const TNoteTableOptions& Options = {}) {
     std::vector<int32_t> Shown;
-    BuildNoteTable(File, End, Song, [&](int32_t P) { Shown.push_back(P); });
+    BuildNoteTable(
+        File, End, Song, [&](int32_t P) { Shown.push_back(P); }, Options);
     return Shown;
 }
 
@@ -413,18 +415,20 @@ const TWalkCase WalkCases[] = {
      }},
 };
 
-smf::Bytes RandomFile(std::mt19937& Rng) {
+// InOrder: no track's ticks fall or leave the song, so that every event is reached.
+smf::Bytes RandomFile(std::mt19937& Rng, bool InOrder = false) {
     auto Pick = [&](int N) { return int(Rng() % uint32_t(N)); };
     const uint32_t Deltas[] = {0, 0, 0, 0, 1, 2, 7, 48, 149, 150, 300};
     const int TrackCount = 2 + Pick(6);
     std::vector<Track> Ts(static_cast<size_t>(TrackCount));
     for (Track& T : Ts) {
-        if (Pick(10) == 0) continue;                                     // a track without events
-        if (Pick(12) == 0) T.Control(uint32_t(-1 - Pick(20)), 0, 7, 1);  // starts below 0
+        if (Pick(10) == 0) continue;  // a track without events
+        if (!InOrder && Pick(12) == 0) T.Control(uint32_t(-1 - Pick(20)), 0, 7, 1);  // below 0
         const int Events = Pick(80);
         for (int I = 0; I < Events; ++I) {
             const uint32_t D = Deltas[Pick(11)];
-            const int Kind = Pick(40);
+            int Kind = Pick(40);
+            if (InOrder && (Kind == 36 || Kind == 37)) Kind = 38;
             const int Ch = Pick(3), Key = 60 + Pick(4);
             if (Kind < 16) {
                 const int Vel = Pick(4) == 0 ? 0 : 1 + Pick(127);
@@ -454,20 +458,25 @@ smf::Bytes RandomFile(std::mt19937& Rng) {
     return smf::File(1, Pick(3) == 0 ? 7 : 96, Ts);
 }
 
+// On one thread, and split at a tick between two (as large songs are) however small the file.
 void ExpectSameAsTickByTick(const smf::Bytes& Bytes) {
-    TMidiFile Slow, Fast;
+    TMidiFile Slow;
     Load(Slow, Bytes);
-    Load(Fast, Bytes);
-    const int32_t End = SongEndTick(Fast);
+    const int32_t End = SongEndTick(Slow);
     ASSERT_LE(End, 200000) << "too long for the tick-by-tick walk";
     const TWalk Expected = TickByTick(Slow, End);
-    TSongState Song;
-    Song.NoteTable.assign(50, TNoteEntry{-1, -1, -1, -1});  // a larger earlier song
-    const std::vector<int32_t> Shown = Positions(Fast, End, Song);
-    EXPECT_EQ(Valid(Song), Expected.Table);
-    EXPECT_EQ(Song.LaneCount, Expected.LaneCount);
-    EXPECT_EQ(Fast.Bpm(), Expected.Bpm);
-    EXPECT_EQ(Shown, Expected.Progress);
+    for (const int64_t SplitAbove : {int64_t(1) << 40, int64_t(0)}) {
+        SCOPED_TRACE(SplitAbove == 0 ? "split" : "one thread");
+        TMidiFile Fast;
+        Load(Fast, Bytes);
+        TSongState Song;
+        Song.NoteTable.assign(50, TNoteEntry{-1, -1, -1, -1});  // a larger earlier song
+        const std::vector<int32_t> Shown = Positions(Fast, End, Song, {.SplitAbove = SplitAbove});
+        EXPECT_EQ(Valid(Song), Expected.Table);
+        EXPECT_EQ(Song.LaneCount, Expected.LaneCount);
+        EXPECT_EQ(Fast.Bpm(), Expected.Bpm);
+        EXPECT_EQ(Shown, Expected.Progress);
+    }
 }
 
 void PrintTo(const TWalkCase& C, std::ostream* Os) {
@@ -488,6 +497,12 @@ TEST(FastWalk, EqualsTickByTickWalkOnRandomFiles) {
     for (int I = 0; I < 300; ++I) {
         SCOPED_TRACE("file " + std::to_string(I));
         ExpectSameAsTickByTick(RandomFile(Rng));
+        if (HasFailure()) break;
+    }
+    // Files whose every event is reached are the ones whose split is kept.
+    for (int I = 0; I < 300; ++I) {
+        SCOPED_TRACE("file in order " + std::to_string(I));
+        ExpectSameAsTickByTick(RandomFile(Rng, true));
         if (HasFailure()) break;
     }
 }
