@@ -36,7 +36,7 @@ private:
 
     PMidiEvent AddedAt(int32_t Index) const;
     // The reader's path, on a track without events: parses a track chunk body into one block
-    // of exactly its events, storing each set tempo's bpm into Bpm as it comes.
+    // of its events, storing each set tempo's bpm into Bpm as it comes.
     void ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm);
     void ReserveBulk(size_t Capacity);
     // Room for a borrowed text of Size bytes in the track's storage.

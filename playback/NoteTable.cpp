@@ -309,6 +309,21 @@ void MergeWalks(std::vector<TTrackWalk>& Walks, int32_t EndTick, TOnEvent&& OnEv
     }
 }
 
+// Merges the walks into the table: notes timed with the tempo as it stands at their tick,
+// tempo events applied in their place, the progress reached before each tick.
+void MergeTimed(std::vector<TTrackWalk>& Walks, int32_t EndTick, TTempoMap& Tempo,
+                TTickProgress& Progress, std::vector<TNoteEntry>& Table) {
+    MergeWalks(
+        Walks, EndTick,
+        [&](const TMidiEvent& E, int32_t Tick, int32_t R) {
+            if (IsNote(E))
+                Table.push_back({E.Data1, E.Data2, Tempo.StartTime(Tick), R});
+            else
+                Tempo.Apply(E, Tick);
+        },
+        [&](int32_t Tick) { Progress.Reach(Tick); });
+}
+
 bool AnyStopped(const std::vector<TTrackWalk>& Walks) {
     return std::any_of(Walks.begin(), Walks.end(), [](const TTrackWalk& W) { return W.Stopped; });
 }
@@ -426,15 +441,7 @@ bool BuildSplit(TMidiFile& MidiFile, int32_t EndTick, int64_t Events, TTempoMap&
     } Join{Worker};
 
     ReserveBulkVector(Table, Events / 2 + 1);
-    MergeWalks(
-        Walks, EndTick,
-        [&](const TMidiEvent& E, int32_t Tick, int32_t R) {
-            if (IsNote(E))
-                Table.push_back({E.Data1, E.Data2, Tempo.StartTime(Tick), R});
-            else
-                Tempo.Apply(E, Tick);
-        },
-        [&](int32_t Tick) { Progress.Reach(Tick); });
+    MergeTimed(Walks, EndTick, Tempo, Progress, Table);
     {
         // The later part's progress, while it is still merging.
         std::unique_lock<std::mutex> Hold(Later->Lock);
@@ -452,15 +459,17 @@ bool BuildSplit(TMidiFile& MidiFile, int32_t EndTick, int64_t Events, TTempoMap&
     // Timed in table order, now that the tempo in force at the split is known.
     const std::vector<TLaterPart::TTempoAt>& Tempos = Later->Tempos;
     size_t NextTempo = 0;
-    for (size_t I = 0; I < Later->Notes.size(); ++I) {
-        for (; NextTempo < Tempos.size() && Tempos[NextTempo].Note == I; ++NextTempo)
+    auto ApplyTemposBefore = [&](size_t Note) {
+        for (; NextTempo < Tempos.size() && Tempos[NextTempo].Note <= Note; ++NextTempo)
             Tempo.Apply(*Tempos[NextTempo].Event, Tempos[NextTempo].Tick);
+    };
+    for (size_t I = 0; I < Later->Notes.size(); ++I) {
+        ApplyTemposBefore(I);
         TNoteEntry N = Later->Notes[I];
         N.StartTime = Tempo.StartTime(N.StartTime);
         Table.push_back(N);
     }
-    for (; NextTempo < Tempos.size(); ++NextTempo)
-        Tempo.Apply(*Tempos[NextTempo].Event, Tempos[NextTempo].Tick);
+    ApplyTemposBefore(Later->Notes.size());
     return true;
 }
 
@@ -533,15 +542,7 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
             Walks.reserve(size_t(TrackCount));
             for (int32_t R = 0; R < TrackCount; ++R)
                 Walks.push_back({MidiFile.TrackAt(R), MidiFile.TrackAt(R)->EventCount()});
-            MergeWalks(
-                Walks, EndTick,
-                [&](const TMidiEvent& E, int32_t Tick, int32_t R) {
-                    if (IsNote(E))
-                        Table.push_back({E.Data1, E.Data2, Whole.StartTime(Tick), R});
-                    else
-                        Whole.Apply(E, Tick);
-                },
-                [&](int32_t Tick) { TickProgress.Reach(Tick); });
+            MergeTimed(Walks, EndTick, Whole, TickProgress, Table);
         }
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);

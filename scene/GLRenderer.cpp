@@ -263,10 +263,10 @@ public:
         for (int K = 0; K < 8; ++K) {
             const double X = C.X + (K & 1 ? R : -R), Y = C.Y + (K & 2 ? R : -R),
                          Z = C.Z + (K & 4 ? R : -R);
-            const double WX = (X * FV.Near / Z - FV.Left) / (FV.Right - FV.Left) * FV.W;
-            const double WY = (Y * FV.Near / Z - FV.Bottom) / (FV.Top - FV.Bottom) * FV.H;
-            MinX = std::min(MinX, WX), MaxX = std::max(MaxX, WX);
-            MinY = std::min(MinY, WY), MaxY = std::max(MaxY, WY);
+            double W[3];
+            ToWindow({X, Y, Z}, W);
+            MinX = std::min(MinX, W[0]), MaxX = std::max(MaxX, W[0]);
+            MinY = std::min(MinY, W[1]), MaxY = std::max(MaxY, W[1]);
         }
         X0 = static_cast<int>(std::max(std::ceil(MinX - 0.5 - 0.01), 0.0));
         Y0 = static_cast<int>(std::max(std::ceil(MinY - 0.5 - 0.01), 0.0));
