@@ -1,7 +1,11 @@
-// One tick of the busiest cases: a full flying-cube list on a black-MIDI song, and the flare
-// with every lane of a byte LaneCount trailing.
+// One tick of the busiest cases: a full flying-cube list on a black-MIDI song, the flare
+// with every lane of a byte LaneCount trailing, and the frame clock handing 1,000 notes to
+// each mode in one tick.
 #include <benchmark/benchmark.h>
 
+#include "playback/FixedFileView.h"
+#include "playback/FrameClock.h"
+#include "playback/Sequencer.h"
 #include "scene/GLScene.h"
 #include "visuals/Random.h"
 #include "visuals/Visuals.h"
@@ -46,6 +50,61 @@ void FlareTick(benchmark::State& State) {
     State.counters["objects"] = Scene.DummyCube1.Count();
 }
 BENCHMARK(FlareTick)->Unit(benchmark::kMicrosecond);
+
+// A sequencer that moves on 100 ms each time the clock reads its position: every tick of the
+// clock is one step of the song.
+class TSteppedSequencer : public TSequencer {
+public:
+    void Open(const std::string&) override {}
+    void SetTimeFormatMilliseconds() override {}
+    void Play() override {}
+    void Stop() override {}
+    int32_t Position() override { return Pos += 100; }
+    void SetPosition(int32_t Ms) override { Pos = Ms; }
+    void Rewind() override { Pos = 0; }
+    int32_t Length() override { return Len; }
+    bool IsOpen() const override { return true; }
+    int32_t Pos = 0, Len = 0;
+};
+
+// One tick of the frame clock on a song whose every 100 ms step holds 1,000 notes in 16
+// lanes: the notes handed to the mode's visualisation and its frame animated, as Timer1 does.
+void FrameClockTick(benchmark::State& State) {
+    const int32_t Mode = static_cast<int32_t>(State.range(0));
+    constexpr int32_t PerStep = 1000, Steps = 100;
+    RandSeed(1);
+    TGLScene Scene;
+    TSongState Song;
+    Song.LaneCount = 17;
+    Song.VisualMode = Mode;
+    for (int32_t I = 0; I < PerStep * Steps; ++I)
+        Song.NoteTable.push_back({32 + I % 64, 100, (I / PerStep + 1) * 100, 1 + I % 16});
+    Song.LastNote = PerStep * Steps - 1;
+    TSteppedSequencer Sequencer;
+    Sequencer.Len = (Steps + 1) * 100;
+    TFixedFileView View;
+    TVisuals Visuals(Scene, Song);
+    Visuals.EnterMode(Mode);
+    TFrameClock Clock(Song, Sequencer, Visuals, View);
+    int64_t Notes = 0;
+    auto Tick = [&] {
+        // Round again before the end, so that every tick measured is a full one.
+        if (Song.NoteCursor > Song.LastNote - PerStep) {
+            Song.NoteCursor = 0;
+            Song.SongTime = 0;
+            Sequencer.Pos = 0;
+        }
+        const int32_t Before = Song.NoteCursor;
+        Clock.Ontimer();
+        Notes += Song.NoteCursor - Before;
+    };
+    for (int I = 0; I < 20; ++I) Tick();  // the scene fills up first
+    Notes = 0;
+    for (auto _ : State) Tick();
+    State.counters["notes/tick"] = double(Notes) / double(State.iterations());
+    State.counters["objects"] = Scene.DummyCube1.Count();
+}
+BENCHMARK(FrameClockTick)->DenseRange(1, 4)->ArgName("mode")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
