@@ -1,6 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 // One sounding note of the song.
 struct TNoteEntry {
@@ -9,3 +14,33 @@ struct TNoteEntry {
     int32_t StartTime = 0;  // ms from the start of the song, a multiple of 100
     int32_t Lane = 0;       // channel + 1 for a one-track file, else the track index
 };
+
+// Leaves an element that is made without a value as the memory holds it: resize() then only
+// sets the size, and a table of a million notes can be filled by two threads at once, each
+// faulting in its own part, instead of being cleared by one thread and written again. An
+// element made with a value, or copied, is made as usual.
+template <class T>
+struct TFillLaterAllocator : std::allocator<T> {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = TFillLaterAllocator<U>;
+    };
+    TFillLaterAllocator() = default;
+    template <class U>
+    TFillLaterAllocator(const TFillLaterAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U*) noexcept {
+        static_assert(std::is_trivially_copyable_v<U> && std::is_aggregate_v<U>,
+                      "only plain records may be left to be filled");
+    }
+    template <class U, class... TArgs>
+    void construct(U* P, TArgs&&... Args) {
+        ::new (static_cast<void*>(P)) U(std::forward<TArgs>(Args)...);
+    }
+};
+
+// The song's notes in playing order. Growing it with resize() leaves the new entries to be
+// written: every one of them must be filled before it is read.
+using TNoteTable = std::vector<TNoteEntry, TFillLaterAllocator<TNoteEntry>>;

@@ -5,11 +5,8 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -39,7 +36,8 @@ long double RoundHalfEven(long double X) {
 // in the order given, so that times at exact halves round the same way on every build.
 class TTempoMap {
 public:
-    TTempoMap(TMidiFile& MidiFile, int32_t TicksPerQuarter) : File(MidiFile), Q(TicksPerQuarter) {
+    // File, when given, has its Bpm written at every tempo applied.
+    TTempoMap(TMidiFile* MidiFile, int32_t TicksPerQuarter) : File(MidiFile), Q(TicksPerQuarter) {
         SetTempo(500000);  // the sequencer's default of 120 bpm until the first tempo event
     }
 
@@ -55,16 +53,24 @@ public:
         return StartSpan(Tick);
     }
 
-public:
+    // The microseconds per quarter a tempo event sets; 0 when it changes nothing (fewer than
+    // three bytes, or a tempo of 0).
+    static uint32_t TempoOf(const TMidiEvent& E) {
+        if (E.Text.size() < 3) return 0;
+        return uint32_t(uint8_t(E.Text[0])) << 16 | uint32_t(uint8_t(E.Text[1])) << 8 |
+               uint32_t(uint8_t(E.Text[2]));
+    }
+
     void Apply(const TMidiEvent& E, int32_t Tick) {
-        if (E.Text.size() < 3) return;
-        const uint32_t T = uint32_t(uint8_t(E.Text[0])) << 16 | uint32_t(uint8_t(E.Text[1])) << 8 |
-                           uint32_t(uint8_t(E.Text[2]));
-        if (T == 0) return;
+        if (const uint32_t T = TempoOf(E)) Apply(T, Tick);
+    }
+
+    // UsPerQuarter is not 0.
+    void Apply(uint32_t UsPerQuarter, int32_t Tick) {
         // The offset is a whole number of ms, kept in long double so that no file can overflow it.
         OffsetMs = OffsetMs + RoundHalfEven(Ticks(Tick) / BQ * 60000);
-        File.SetBpm(static_cast<int32_t>(60000000u / T));
-        SetTempo(T);
+        if (File) File->SetBpm(static_cast<int32_t>(60000000u / UsPerQuarter));
+        SetTempo(UsPerQuarter);
         TempoTick = Tick;
         HaveSpan = false;
     }
@@ -117,7 +123,7 @@ private:
         BQ = B * static_cast<long double>(Q);
     }
 
-    TMidiFile& File;
+    TMidiFile* File;
     const int32_t Q;
     long double BQ = 0;
     long double OffsetMs = 0;
@@ -245,234 +251,281 @@ private:
     std::vector<uint32_t> Losers;
 };
 
-// One track's walk through its reachable note and tempo events. The walk takes a track's next
-// event only when its tick comes up, so a track stops for good at the first event that lies
-// below 0, before its predecessor, or beyond the end tick.
-struct TTrackWalk {
-    const TMidiTrack* Track;
-    int32_t Count;      // the walk ends before this event
-    int32_t Index = 0;  // the event the walk stands on
-    int32_t Previous = 0;
-    bool Stopped = false;  // by an event out of order, not by reaching Count
-
-    // Moves to the first note or tempo event from Index on; the key of track R at its tick,
-    // or kDone when the track has stopped.
-    uint64_t Seek(int32_t EndTick, int32_t R) {
-        for (; Index < Count; ++Index) {
-            const TMidiEvent& E = *Track->EventAt(Index);
-            // Sixteen and more walks interleave: the hardware alone fetches them too late.
-            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&E) +
-                                                             24 * sizeof(TMidiEvent)));
-            const int32_t Tick = E.AbsoluteTicks;
-            if (Tick < Previous || Tick > EndTick) {
-                Stopped = true;
-                break;
-            }
-            Previous = Tick;
-            if (IsNote(E) || IsTempo(E)) return TTrackTournament::Key(Tick, R);
-        }
-        Index = Count;
-        return TTrackTournament::kDone;
-    }
-};
-
 // Room for a large array before it is filled, on huge pages where the kernel allows: page
 // faults were a large part of a big song's build.
-template <class T>
-void ReserveBulkVector(std::vector<T>& V, int64_t Count) {
+template <class TVector>
+void ReserveBulkVector(TVector& V, int64_t Count) {
     V.reserve(size_t(Count));
-    AdviseBulk(V.data(), V.capacity() * sizeof(T));
+    AdviseBulk(V.data(), V.capacity() * sizeof(typename TVector::value_type));
 }
 
-// Merges the walks (walk R is track R's) by (tick, track index), taking each track's events
-// at one tick together in file order: the same order as advancing one tick at a time over
-// every track, at a cost that follows the events rather than the length of the song.
-// OnTick(Tick) comes before the events of each tick, OnEvent(E, Tick, R) for each event.
-template <class TOnEvent, class TOnTick>
-void MergeWalks(std::vector<TTrackWalk>& Walks, int32_t EndTick, TOnEvent&& OnEvent,
+// The events of a track that the table is built from, each packed in 64 bits: the tick above
+// (never negative), and below either a note's velocity and key or, with the top bit set, a
+// tempo's microseconds per quarter. Collected per track first, so that the merge of many
+// tracks moves one dense word per event instead of the whole events, note ends included.
+constexpr uint64_t kTempoItem = uint64_t(1) << 31;
+
+int32_t ItemTick(uint64_t Item) {
+    return int32_t(Item >> 32);
+}
+
+// A tempo item of some track, for the tempo in force where a song is split.
+struct TTempoItem {
+    int32_t Tick;
+    uint32_t UsPerQuarter;
+};
+
+// One track's items, in file order and so in tick order.
+struct TTrackItems {
+    uint64_t* First = nullptr;
+    uint64_t* Last = nullptr;
+    std::vector<TTempoItem> Tempos;
+};
+
+// The walk of a song's tracks takes a track's next event only when its tick comes up, so a
+// track stops for good at the first event that lies below 0, before its predecessor, or
+// beyond the end tick. Out.First has room for every event of the track.
+void CollectItems(const TMidiTrack& Track, int32_t EndTick, TTrackItems& Out) {
+    uint64_t* P = Out.First;
+    int32_t Previous = 0;
+    const int32_t Count = Track.EventCount();
+    for (int32_t I = 0; I < Count; ++I) {
+        const TMidiEvent& E = *Track.EventAt(I);
+        const int32_t Tick = E.AbsoluteTicks;
+        if (Tick < Previous || Tick > EndTick) break;
+        Previous = Tick;
+        const uint64_t At = uint64_t(uint32_t(Tick)) << 32;
+        // Every event is written and only a note kept: whether an event is a note is as good as
+        // random in a dense song, and a branch on it cost more than the rest of the walk.
+        *P = At | uint32_t(E.Data2) << 8 | E.Data1;
+        P += (uint32_t(uint8_t(E.Status - 0x90)) < 16u) & (E.NoteLength > 0);
+        if (E.Status == 0xFF && E.Data1 == 0x51) {
+            // A tempo that changes nothing is left out: it would not change a single time.
+            if (const uint32_t T = TTempoMap::TempoOf(E)) {
+                *P++ = At | kTempoItem | T;
+                Out.Tempos.push_back({Tick, T});
+            }
+        }
+    }
+    Out.Last = P;
+}
+
+// Runs Work(I, Slot) for I in 0..N-1, on this thread (Slot 0) and, when Parallel, one more
+// (Slot 1); each I once. Errors are kept per I and the first in I order is thrown, after both
+// threads are done.
+template <class TWork>
+void ForEachTrack(size_t N, bool Parallel, TWork&& Work) {
+    std::vector<std::exception_ptr> Errors(N);
+    std::atomic<size_t> Next{0};
+    auto Run = [&](int Slot) noexcept {
+        for (size_t I; (I = Next.fetch_add(1, std::memory_order_relaxed)) < N;) {
+            try {
+                Work(I, Slot);
+            } catch (...) {
+                Errors[I] = std::current_exception();
+            }
+        }
+    };
+    std::thread Helper;
+    if (Parallel && N > 1) {
+        try {
+            Helper = std::thread(Run, 1);
+        } catch (const std::system_error&) {
+            // Without a second thread this one does it all.
+        }
+    }
+    Run(0);
+    if (Helper.joinable()) Helper.join();
+    for (const std::exception_ptr& E : Errors)
+        if (E) std::rethrow_exception(E);
+}
+
+// Every track's items. Each collecting thread appends the tracks it takes to a block of its
+// own with room for every event of the song, of which only the pages filled cost memory.
+class TSongItems {
+public:
+    TSongItems(const TMidiFile& MidiFile, int32_t EndTick, int64_t Events, bool Parallel) {
+        const size_t Bytes = std::max<size_t>(size_t(Events) * sizeof(uint64_t), 1);
+        uint64_t* Room[2] = {};
+        for (int Slot = 0; Slot < (Parallel ? 2 : 1); ++Slot) {
+            Blocks[Slot].Bytes = Bytes;
+            Blocks[Slot].Data = ReserveBulk(Bytes);
+            if (!Blocks[Slot].Data) Blocks[Slot].Data = AllocateBulk(Bytes);
+            Room[Slot] = static_cast<uint64_t*>(Blocks[Slot].Data);
+        }
+        Tracks.resize(size_t(MidiFile.NumberOfTracks()));
+        ForEachTrack(Tracks.size(), Parallel, [&](size_t R, int Slot) {
+            Tracks[R].First = Room[Slot];
+            CollectItems(*MidiFile.TrackAt(int32_t(R)), EndTick, Tracks[R]);
+            Room[Slot] = Tracks[R].Last;
+        });
+        for (const TTrackItems& T : Tracks) {
+            Items += T.Last - T.First;
+            TempoCount += int64_t(T.Tempos.size());
+        }
+    }
+
+    std::vector<TTrackItems> Tracks;
+    int64_t Items = 0;
+    int64_t TempoCount = 0;
+
+private:
+    struct TBlock {
+        void* Data = nullptr;
+        size_t Bytes = 0;
+        TBlock() = default;
+        TBlock(const TBlock&) = delete;
+        TBlock& operator=(const TBlock&) = delete;
+        ~TBlock() { FreeBulk(Data, Bytes); }
+    };
+    TBlock Blocks[2];
+};
+
+// Where a merge stands in one track's items.
+struct TItemCursor {
+    const uint64_t* At;
+    const uint64_t* End;
+};
+
+// Merges the tracks' items (cursor R is track R's) by (tick, track index), taking each
+// track's items at one tick together in file order: the same order as advancing one tick at a
+// time over every track, at a cost that follows the events rather than the length of the
+// song. OnTick(Tick) comes before the items of each tick; then OnNote(Item, Tick, R) or
+// OnTempo(UsPerQuarter, Tick) for each.
+template <class TOnNote, class TOnTempo, class TOnTick>
+void MergeItems(std::vector<TItemCursor>& Cursors, TOnNote&& OnNote, TOnTempo&& OnTempo,
                 TOnTick&& OnTick) {
-    std::vector<uint64_t> First(Walks.size());
-    for (size_t R = 0; R < Walks.size(); ++R) First[R] = Walks[R].Seek(EndTick, int32_t(R));
+    auto KeyOf = [&Cursors](uint32_t R) {
+        const TItemCursor& C = Cursors[R];
+        return C.At < C.End ? (*C.At & ~uint64_t(0xFFFFFFFF)) | R : TTrackTournament::kDone;
+    };
+    std::vector<uint64_t> First(Cursors.size());
+    for (size_t R = 0; R < Cursors.size(); ++R) First[R] = KeyOf(uint32_t(R));
     TTrackTournament Pending(std::move(First));
     for (uint64_t Top; (Top = Pending.Top()) != TTrackTournament::kDone;) {
         const int32_t Tick = TTrackTournament::TickOf(Top);
-        const int32_t R = TTrackTournament::TrackOf(Top);
+        const uint32_t R = uint32_t(TTrackTournament::TrackOf(Top));
         OnTick(Tick);
-        TTrackWalk& W = Walks[size_t(R)];
+        TItemCursor& C = Cursors[R];
         uint64_t Next;
         do {
-            OnEvent(*W.Track->EventAt(W.Index), Tick, R);
-            ++W.Index;
-            Next = W.Seek(EndTick, R);
+            const uint64_t Item = *C.At++;
+            if (Item & kTempoItem)
+                OnTempo(uint32_t(Item) & 0xFFFFFF, Tick);
+            else
+                OnNote(Item, Tick, int32_t(R));
+            Next = KeyOf(R);
         } while (Next == Top);  // the same track at the same tick
         Pending.ReplaceTop(Next);
     }
 }
 
-// Merges the walks into the table: notes timed with the tempo as it stands at their tick,
-// tempo events applied in their place, the progress reached before each tick.
-void MergeTimed(std::vector<TTrackWalk>& Walks, int32_t EndTick, TTempoMap& Tempo,
-                TTickProgress& Progress, std::vector<TNoteEntry>& Table) {
-    MergeWalks(
-        Walks, EndTick,
-        [&](const TMidiEvent& E, int32_t Tick, int32_t R) {
-            if (IsNote(E))
-                Table.push_back({E.Data1, E.Data2, Tempo.StartTime(Tick), R});
-            else
-                Tempo.Apply(E, Tick);
+// Merges into Out, room for exactly the notes the cursors hold, their items: notes timed with
+// the tempo as it stands at their tick, tempos applied in their place. Out's pages are faulted
+// in first, by the thread that fills them.
+template <class TOnTick>
+void MergeTimed(std::vector<TItemCursor>& Cursors, TTempoMap& Tempo, TNoteEntry* Out, size_t Notes,
+                TOnTick&& OnTick) {
+    AdviseBulk(Out, Notes * sizeof(TNoteEntry));
+    MergeItems(
+        Cursors,
+        [&](uint64_t Item, int32_t Tick, int32_t R) {
+            *Out++ = {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF), Tempo.StartTime(Tick), R};
         },
-        [&](int32_t Tick) { Progress.Reach(Tick); });
+        [&](uint32_t UsPerQuarter, int32_t Tick) { Tempo.Apply(UsPerQuarter, Tick); },
+        std::forward<TOnTick>(OnTick));
 }
 
-bool AnyStopped(const std::vector<TTrackWalk>& Walks) {
-    return std::any_of(Walks.begin(), Walks.end(), [](const TTrackWalk& W) { return W.Stopped; });
-}
-
-// The later part of a song split at a tick, merged on a thread of its own. Its notes keep
-// their tick in StartTime, and each tempo event the number of notes before it: times can
-// only be given once the tempo in force at the split is known.
-struct TLaterPart {
-    struct TTempoAt {
-        size_t Note;
-        const TMidiEvent* Event;
-        int32_t Tick;
-    };
-    std::vector<TTrackWalk> Walks;
-    int64_t Events = 0;
-    std::vector<TNoteEntry> Notes;
-    std::vector<TTempoAt> Tempos;
-    std::exception_ptr Error;
-    std::atomic<int32_t> Reached{INT32_MIN};  // a tick it has merged up to, for the progress
-    std::mutex Lock;
-    std::condition_variable Finished;
-    bool Done = false;
-
-    void Merge(int32_t EndTick) {
-        try {
-            ReserveBulkVector(Notes, Events / 2 + 1);
-            uint32_t Ticks = 0;
-            MergeWalks(
-                Walks, EndTick,
-                [&](const TMidiEvent& E, int32_t Tick, int32_t R) {
-                    if (IsNote(E))
-                        Notes.push_back({E.Data1, E.Data2, Tick, R});
-                    else
-                        Tempos.push_back({Notes.size(), &E, Tick});
-                },
-                [&](int32_t Tick) {
-                    if (++Ticks % 1024 == 0) Reached.store(Tick, std::memory_order_relaxed);
-                });
-        } catch (...) {
-            Error = std::current_exception();
-        }
-        std::lock_guard<std::mutex> Hold(Lock);
-        Done = true;
-        Finished.notify_one();
-    }
-};
-
-// Builds the table of a song of several tracks on two threads, split at a tick: this thread
-// merges the earlier part and shows the progress, while another merges the later part, whose
-// notes are timed as they are appended. False, with nothing shown or timed, when one part
-// would be empty. False after the merge too when some track stopped early at an event out of
-// order, since the later part was merged as if every track ran to its end: the caller then
-// builds the whole table on one thread.
-bool BuildSplit(TMidiFile& MidiFile, int32_t EndTick, int64_t Events, TTempoMap& Tempo,
-                TTickProgress& Progress, std::vector<TNoteEntry>& Table) {
-    const int32_t TrackCount = MidiFile.NumberOfTracks();
-    // The weighted median of the tracks' middle events: it halves the events of a song whose
-    // tracks run through its whole length, which is how songs of many events come.
+// The tick at which a large song is split between two threads: the weighted median of the
+// tracks' middle items, which halves the notes of a song whose tracks run through its whole
+// length, as songs of many events do. 0 without items.
+int32_t SplitTick(const TSongItems& Song) {
     std::vector<std::pair<int32_t, int64_t>> Middles;
-    for (int32_t R = 0; R < TrackCount; ++R) {
-        const TMidiTrack& Track = *MidiFile.TrackAt(R);
-        const int32_t Count = Track.EventCount();
-        if (Count > 0) Middles.push_back({Track.EventAt(Count / 2)->AbsoluteTicks, Count});
+    for (const TTrackItems& T : Song.Tracks) {
+        const int64_t Count = T.Last - T.First;
+        if (Count > 0) Middles.push_back({ItemTick(T.First[Count / 2]), Count});
     }
     std::sort(Middles.begin(), Middles.end());
-    int32_t Split = 0;
     int64_t Sum = 0;
     for (const auto& [Tick, Count] : Middles) {
         Sum += Count;
-        if (2 * Sum >= Events) {
-            Split = Tick;
-            break;
-        }
+        if (2 * Sum >= Song.Items) return Tick;
     }
-
-    auto Later = std::make_unique<TLaterPart>();
-    std::vector<TTrackWalk> Walks;
-    Walks.reserve(size_t(TrackCount));
-    Later->Walks.reserve(size_t(TrackCount));
-    int64_t EarlierEvents = 0;
-    for (int32_t R = 0; R < TrackCount; ++R) {
-        const TMidiTrack* Track = MidiFile.TrackAt(R);
-        const int32_t Count = Track->EventCount();
-        // The track's first event at or after the split, if its ticks never fall; if they do,
-        // a walk stops at that event and the split is given up.
-        int32_t Lo = 0, Hi = Count;
-        while (Lo < Hi) {
-            const int32_t Mid = Lo + (Hi - Lo) / 2;
-            if (Track->EventAt(Mid)->AbsoluteTicks < Split)
-                Lo = Mid + 1;
-            else
-                Hi = Mid;
-        }
-        Walks.push_back({Track, Lo});
-        TTrackWalk Rest{Track, Count, Lo};
-        Rest.Previous = Lo > 0 ? Track->EventAt(Lo - 1)->AbsoluteTicks : 0;
-        Later->Walks.push_back(Rest);
-        EarlierEvents += Lo;
-    }
-    Later->Events = Events - EarlierEvents;
-    if (EarlierEvents == 0 || Later->Events == 0) return false;
-
-    std::thread Worker;
-    try {
-        Worker = std::thread([&Part = *Later, EndTick] { Part.Merge(EndTick); });
-    } catch (const std::system_error&) {
-        return false;  // no thread to be had: one is enough
-    }
-    // Joined on every way out, an exception from this thread's part included.
-    struct TJoin {
-        std::thread& Thread;
-        ~TJoin() {
-            if (Thread.joinable()) Thread.join();
-        }
-    } Join{Worker};
-
-    ReserveBulkVector(Table, Events / 2 + 1);
-    MergeTimed(Walks, EndTick, Tempo, Progress, Table);
-    {
-        // The later part's progress, while it is still merging.
-        std::unique_lock<std::mutex> Hold(Later->Lock);
-        while (!Later->Done) {
-            Later->Finished.wait_for(Hold, std::chrono::milliseconds(20));
-            Hold.unlock();
-            Progress.Reach(Later->Reached.load(std::memory_order_relaxed));
-            Hold.lock();
-        }
-    }
-    Worker.join();
-    if (Later->Error) std::rethrow_exception(Later->Error);
-    if (AnyStopped(Walks) || AnyStopped(Later->Walks)) return false;
-
-    // Timed in table order, now that the tempo in force at the split is known.
-    const std::vector<TLaterPart::TTempoAt>& Tempos = Later->Tempos;
-    size_t NextTempo = 0;
-    auto ApplyTemposBefore = [&](size_t Note) {
-        for (; NextTempo < Tempos.size() && Tempos[NextTempo].Note <= Note; ++NextTempo)
-            Tempo.Apply(*Tempos[NextTempo].Event, Tempos[NextTempo].Tick);
-    };
-    for (size_t I = 0; I < Later->Notes.size(); ++I) {
-        ApplyTemposBefore(I);
-        TNoteEntry N = Later->Notes[I];
-        N.StartTime = Tempo.StartTime(N.StartTime);
-        Table.push_back(N);
-    }
-    ApplyTemposBefore(Later->Notes.size());
-    return true;
+    return 0;
 }
 
+// Builds the table of a song of several tracks from its items into Table, sized to its notes.
+// Split between two threads at a tick when Parallel: this thread merges the earlier part and
+// shows the progress, another merges the later part straight into its place in the table,
+// timed from the tempo in force at the split, which the tempo items alone give.
+void MergeSong(const TSongItems& Song, TTempoMap& Tempo, int32_t TicksPerQuarter,
+               TTickProgress& Progress, bool Parallel, TNoteTable& Table) {
+    const size_t TrackCount = Song.Tracks.size();
+    const size_t Notes = size_t(Song.Items - Song.TempoCount);
+    Table.resize(Notes);  // entries left to the merges below, which fill every one
+    auto ShowProgress = [&](int32_t Tick) { Progress.Reach(Tick); };
+
+    std::vector<TItemCursor> Earlier(TrackCount), Later(TrackCount);
+    const int32_t Split = SplitTick(Song);
+    int64_t EarlierItems = 0;
+    for (size_t R = 0; R < TrackCount; ++R) {
+        const TTrackItems& T = Song.Tracks[R];
+        const uint64_t* Lo =
+            std::partition_point(T.First, T.Last, [&](uint64_t I) { return ItemTick(I) < Split; });
+        Earlier[R] = {T.First, Lo};
+        Later[R] = {Lo, T.Last};
+        EarlierItems += Lo - T.First;
+    }
+    if (!Parallel || EarlierItems == 0 || EarlierItems == Song.Items) {
+        for (size_t R = 0; R < TrackCount; ++R) Earlier[R].End = Song.Tracks[R].Last;
+        MergeTimed(Earlier, Tempo, Table.data(), Notes, ShowProgress);
+        return;
+    }
+
+    // The tempo items in merge order: by tick, and at one tick by track and then file order.
+    std::vector<TTempoItem> Tempos;
+    Tempos.reserve(size_t(Song.TempoCount));
+    for (const TTrackItems& T : Song.Tracks)
+        Tempos.insert(Tempos.end(), T.Tempos.begin(), T.Tempos.end());
+    std::stable_sort(Tempos.begin(), Tempos.end(),
+                     [](const TTempoItem& A, const TTempoItem& B) { return A.Tick < B.Tick; });
+    const auto LaterTempos = std::partition_point(
+        Tempos.begin(), Tempos.end(), [&](const TTempoItem& T) { return T.Tick < Split; });
+    // The later part's own map; the file's Bpm is written by this thread alone, in order.
+    TTempoMap AtSplit(nullptr, TicksPerQuarter);
+    for (auto T = Tempos.begin(); T != LaterTempos; ++T) AtSplit.Apply(T->UsPerQuarter, T->Tick);
+    const size_t EarlierNotes = size_t(EarlierItems - (LaterTempos - Tempos.begin()));
+    TNoteEntry* const LaterOut = Table.data() + EarlierNotes;
+    const size_t LaterNotes = Notes - EarlierNotes;
+
+    std::atomic<int32_t> Reached{INT32_MIN};  // a tick the later part has merged up to
+    std::atomic<bool> Done{false};
+    std::thread Worker;
+    try {
+        Worker = std::thread([&] {
+            uint32_t Ticks = 0;
+            MergeTimed(Later, AtSplit, LaterOut, LaterNotes, [&](int32_t Tick) {
+                if (++Ticks % 1024 == 0) Reached.store(Tick, std::memory_order_relaxed);
+            });
+            Done.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No second thread to be had: this one merges both parts.
+        MergeTimed(Earlier, Tempo, Table.data(), EarlierNotes, ShowProgress);
+        MergeTimed(Later, Tempo, LaterOut, LaterNotes, ShowProgress);
+        return;
+    }
+    MergeTimed(Earlier, Tempo, Table.data(), EarlierNotes, ShowProgress);
+    // The later part's progress, while it is still merging (it cannot fail: nothing in it
+    // allocates or throws).
+    while (!Done.load(std::memory_order_acquire)) {
+        Progress.Reach(Reached.load(std::memory_order_relaxed));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Worker.join();
+    // The later tempos, for the file's Bpm, as the merge would have applied them.
+    for (auto T = LaterTempos; T != Tempos.end(); ++T) Tempo.Apply(T->UsPerQuarter, T->Tick);
+}
 }  // namespace
 
 int32_t SongEndTick(const TMidiFile& MidiFile) {
@@ -495,12 +548,12 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         throw ENoteTableError("Cannot time the notes: the file has 0 ticks per quarter note");
 
     const int32_t TrackCount = MidiFile.NumberOfTracks();
-    TTempoMap Tempo(MidiFile, Q);
+    TTempoMap Tempo(&MidiFile, Q);
     TProgressSink Sink(Progress);
     uint8_t LaneCount = 0;
 
     // Built aside and swapped in at the end, so that a failed build leaves the song as it was.
-    std::vector<TNoteEntry> Table;
+    TNoteTable Table;
 
     if (TrackCount == 1) {
         const TMidiTrack& Track = *MidiFile.TrackAt(0);
@@ -530,20 +583,10 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         int64_t Events = 0;
         for (int32_t R = 0; R < TrackCount; ++R) Events += MidiFile.TrackAt(R)->EventCount();
         TTickProgress TickProgress(EndTick, Sink);
-        const bool Split = TrackCount > 1 && Events >= Options.SplitAbove &&
-                           BuildSplit(MidiFile, EndTick, Events, Tempo, TickProgress, Table);
-        if (!Split) {
-            // On this thread alone; after a split given up, again from the start with a fresh
-            // tempo (the progress already shown is not shown again).
-            TTempoMap Whole(MidiFile, Q);
-            Table.clear();
-            if (Table.capacity() == 0) ReserveBulkVector(Table, Events / 2 + 1);
-            std::vector<TTrackWalk> Walks;
-            Walks.reserve(size_t(TrackCount));
-            for (int32_t R = 0; R < TrackCount; ++R)
-                Walks.push_back({MidiFile.TrackAt(R), MidiFile.TrackAt(R)->EventCount()});
-            MergeTimed(Walks, EndTick, Whole, TickProgress, Table);
-        }
+        // A large song is collected and merged on two threads.
+        const bool Parallel = Events >= Options.SplitAbove;
+        const TSongItems Items(MidiFile, EndTick, Events, Parallel);
+        MergeSong(Items, Tempo, Q, TickProgress, Parallel, Table);
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);
     }

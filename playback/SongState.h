@@ -9,7 +9,7 @@
 // The song's shared state, owned by the main window and handed by reference to playback
 // control, the frame clock and the visualisations. GUI thread only.
 struct TSongState {
-    std::vector<TNoteEntry> NoteTable;  // valid entries 0..LastNote
+    TNoteTable NoteTable;  // valid entries 0..LastNote
     int32_t NoteCursor = 0;
     int32_t LastNote = 0;
     int32_t SongTime = 0;  // ms, a multiple of 100
