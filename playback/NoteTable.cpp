@@ -409,6 +409,8 @@ void MergeItems(std::vector<TItemCursor>& Cursors, TOnNote&& OnNote, TOnTempo&& 
         TItemCursor& C = Cursors[R];
         uint64_t Next;
         do {
+            // Sixteen and more tracks interleave: the hardware alone fetches them too late.
+            __builtin_prefetch(C.At + 16);
             const uint64_t Item = *C.At++;
             if (Item & kTempoItem)
                 OnTempo(uint32_t(Item) & 0xFFFFFF, Tick);
