@@ -499,7 +499,7 @@ TEST(FastWalk, EqualsTickByTickWalkOnRandomFiles) {
         ExpectSameAsTickByTick(RandomFile(Rng));
         if (HasFailure()) break;
     }
-    // Files whose every event is reached are the ones whose split is kept.
+    // Files whose every event is reached, so that both parts of a split hold notes and tempos.
     for (int I = 0; I < 300; ++I) {
         SCOPED_TRACE("file in order " + std::to_string(I));
         ExpectSameAsTickByTick(RandomFile(Rng, true));
