@@ -24,6 +24,7 @@
 #include "playback/PlaybackControl.h"
 #include "playback/SongState.h"
 #include "playback/VisualStage.h"
+#include "tests/support/SteppedSequencer.h"
 
 namespace {
 
@@ -117,20 +118,6 @@ int RunSync(const std::string& Path) {
 
 // One tick's cost on a dense table: 1000 notes due per second in 10 lanes, the sequencer
 // position following the clock.
-class TSteppedSequencer : public TSequencer {
-public:
-    void Open(const std::string&) override {}
-    void SetTimeFormatMilliseconds() override {}
-    void Play() override {}
-    void Stop() override {}
-    int32_t Position() override { return Pos += 100; }
-    void SetPosition(int32_t Ms) override { Pos = Ms; }
-    void Rewind() override { Pos = 0; }
-    int32_t Length() override { return Len; }
-    bool IsOpen() const override { return true; }
-    int32_t Pos = 0, Len = 0;
-};
-
 void BM_OntimerDenseSong(benchmark::State& State) {
     TSongState Song;
     constexpr int32_t Notes = 600000;  // ten minutes

@@ -5,8 +5,8 @@
 
 #include "playback/FixedFileView.h"
 #include "playback/FrameClock.h"
-#include "playback/Sequencer.h"
 #include "scene/GLScene.h"
+#include "tests/support/SteppedSequencer.h"
 #include "visuals/Random.h"
 #include "visuals/Visuals.h"
 
@@ -50,22 +50,6 @@ void FlareTick(benchmark::State& State) {
     State.counters["objects"] = Scene.DummyCube1.Count();
 }
 BENCHMARK(FlareTick)->Unit(benchmark::kMicrosecond);
-
-// A sequencer that moves on 100 ms each time the clock reads its position: every tick of the
-// clock is one step of the song.
-class TSteppedSequencer : public TSequencer {
-public:
-    void Open(const std::string&) override {}
-    void SetTimeFormatMilliseconds() override {}
-    void Play() override {}
-    void Stop() override {}
-    int32_t Position() override { return Pos += 100; }
-    void SetPosition(int32_t Ms) override { Pos = Ms; }
-    void Rewind() override { Pos = 0; }
-    int32_t Length() override { return Len; }
-    bool IsOpen() const override { return true; }
-    int32_t Pos = 0, Len = 0;
-};
 
 // One tick of the frame clock on a song whose every 100 ms step holds 1,000 notes in 16
 // lanes: the notes handed to the mode's visualisation and its frame animated, as Timer1 does.
