@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Memory for the large arrays a song load fills at once (events, note table). Page faults
 // dominated the load of a million-note song, so big blocks are mapped on their own, backed by
@@ -20,3 +21,32 @@ size_t ShrinkBulk(void* Block, size_t Bytes, size_t Used);
 // For memory about to be filled (e.g. a large vector's buffer): huge pages on the whole 2 MB
 // spans inside [Block, Block + Bytes), and its pages faulted in. Hints only; the contents stay.
 void AdviseBulk(void* Block, size_t Bytes);
+
+// Owns one bulk block and frees it on every way out.
+struct TBulkBlock {
+    uint8_t* Data = nullptr;
+    size_t Size = 0;
+    TBulkBlock() = default;
+    TBulkBlock(const TBulkBlock&) = delete;
+    TBulkBlock& operator=(const TBulkBlock&) = delete;
+    ~TBulkBlock() { Reset(); }
+    // Bytes filled in at once (AllocateBulk).
+    void Allocate(size_t Bytes) {
+        Reset();
+        Data = static_cast<uint8_t*>(AllocateBulk(Bytes));
+        Size = Bytes;
+    }
+    // Room for up to Bytes of which only the pages written cost memory where the system gives
+    // such room (ReserveBulk), else Bytes filled in at once.
+    void Reserve(size_t Bytes) {
+        Reset();
+        void* Room = ReserveBulk(Bytes);
+        Data = static_cast<uint8_t*>(Room ? Room : AllocateBulk(Bytes));
+        Size = Bytes;
+    }
+    void Reset() {
+        FreeBulk(Data, Size);
+        Data = nullptr;
+        Size = 0;
+    }
+};

@@ -70,25 +70,6 @@ private:
     }
 }
 
-// Bytes read from a file; freed on every way out.
-struct TBulkBuffer {
-    uint8_t* Data = nullptr;
-    size_t Size = 0;
-    TBulkBuffer() = default;
-    TBulkBuffer(const TBulkBuffer&) = delete;
-    TBulkBuffer& operator=(const TBulkBuffer&) = delete;
-    ~TBulkBuffer() { Reset(); }
-    void Allocate(size_t Bytes) {
-        Data = static_cast<uint8_t*>(AllocateBulk(Bytes));
-        Size = Bytes;
-    }
-    void Reset() {
-        FreeBulk(Data, Size);
-        Data = nullptr;
-        Size = 0;
-    }
-};
-
 }  // namespace
 
 // Where the chunk walk takes its bytes from: an open file or a memory image.
@@ -169,7 +150,7 @@ private:
     uint64_t Size;
     uint64_t Pos = 0;
     uint8_t ChunkHeader[8];
-    TBulkBuffer Body;
+    TBulkBlock Body;
 };
 
 TMidiFile::TMidiFile() = default;
@@ -189,7 +170,7 @@ void TMidiFile::LoadFile() {
     const uint64_t Size = St.st_size > 0 ? uint64_t(St.st_size) : 0;
     if (Size > kParallelAbove && Size <= SIZE_MAX) {
         // A large file is read whole, so that its track bodies can be parsed side by side.
-        TBulkBuffer Image;
+        TBulkBlock Image;
         try {
             Image.Allocate(size_t(Size));
         } catch (const std::bad_alloc&) {

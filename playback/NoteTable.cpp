@@ -348,10 +348,8 @@ public:
         const size_t Bytes = std::max<size_t>(size_t(Events) * sizeof(uint64_t), 1);
         uint64_t* Room[2] = {};
         for (int Slot = 0; Slot < (Parallel ? 2 : 1); ++Slot) {
-            Blocks[Slot].Bytes = Bytes;
-            Blocks[Slot].Data = ReserveBulk(Bytes);
-            if (!Blocks[Slot].Data) Blocks[Slot].Data = AllocateBulk(Bytes);
-            Room[Slot] = static_cast<uint64_t*>(Blocks[Slot].Data);
+            Blocks[Slot].Reserve(Bytes);
+            Room[Slot] = reinterpret_cast<uint64_t*>(Blocks[Slot].Data);
         }
         Tracks.resize(size_t(MidiFile.NumberOfTracks()));
         ForEachTrack(Tracks.size(), Parallel, [&](size_t R, int Slot) {
@@ -370,15 +368,7 @@ public:
     int64_t TempoCount = 0;
 
 private:
-    struct TBlock {
-        void* Data = nullptr;
-        size_t Bytes = 0;
-        TBlock() = default;
-        TBlock(const TBlock&) = delete;
-        TBlock& operator=(const TBlock&) = delete;
-        ~TBlock() { FreeBulk(Data, Bytes); }
-    };
-    TBlock Blocks[2];
+    TBulkBlock Blocks[2];
 };
 
 // Where a merge stands in one track's items.
@@ -502,13 +492,18 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, int32_t TicksPerQuarter
 
     std::atomic<int32_t> Reached{INT32_MIN};  // a tick the later part has merged up to
     std::atomic<bool> Done{false};
+    std::exception_ptr LaterError;
     std::thread Worker;
     try {
-        Worker = std::thread([&] {
-            uint32_t Ticks = 0;
-            MergeTimed(Later, AtSplit, LaterOut, LaterNotes, [&](int32_t Tick) {
-                if (++Ticks % 1024 == 0) Reached.store(Tick, std::memory_order_relaxed);
-            });
+        Worker = std::thread([&]() noexcept {
+            try {
+                uint32_t Ticks = 0;
+                MergeTimed(Later, AtSplit, LaterOut, LaterNotes, [&](int32_t Tick) {
+                    if (++Ticks % 1024 == 0) Reached.store(Tick, std::memory_order_relaxed);
+                });
+            } catch (...) {
+                LaterError = std::current_exception();
+            }
             Done.store(true, std::memory_order_release);
         });
     } catch (const std::system_error&) {
@@ -517,14 +512,21 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, int32_t TicksPerQuarter
         MergeTimed(Later, Tempo, LaterOut, LaterNotes, ShowProgress);
         return;
     }
+    // Joined on every way out, an exception from this thread's part included.
+    struct TJoin {
+        std::thread& Thread;
+        ~TJoin() {
+            if (Thread.joinable()) Thread.join();
+        }
+    } Join{Worker};
     MergeTimed(Earlier, Tempo, Table.data(), EarlierNotes, ShowProgress);
-    // The later part's progress, while it is still merging (it cannot fail: nothing in it
-    // allocates or throws).
+    // The later part's progress, while it is still merging.
     while (!Done.load(std::memory_order_acquire)) {
         Progress.Reach(Reached.load(std::memory_order_relaxed));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Worker.join();
+    if (LaterError) std::rethrow_exception(LaterError);
     // The later tempos, for the file's Bpm, as the merge would have applied them.
     for (auto T = LaterTempos; T != Tempos.end(); ++T) Tempo.Apply(T->UsPerQuarter, T->Tick);
 }
