@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  gdb  # a hung test prints the stacks of its threads with it
 )
 
 missing=()
