@@ -11,6 +11,13 @@ JOBS=$(nproc)
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
+# Without a session bus, Qt's D-Bus thread forks dbus-launch at the first window. Under ASan
+# a fork while another thread allocates (the SoundFont loading) can leave the child stuck on the
+# allocator's lock, and the test waiting for it forever. The tests need no bus: point them at
+# one that is not there, which fails at once, without forking.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/no-session-bus"
+fi
 
 XVFB_PID=""
 cleanup() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true; }
