@@ -1,11 +1,15 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "midi/BulkMemory.h"
 
 // One sounding note of the song.
 struct TNoteEntry {
@@ -29,6 +33,18 @@ struct TFillLaterAllocator : std::allocator<T> {
     TFillLaterAllocator() = default;
     template <class U>
     TFillLaterAllocator(const TFillLaterAllocator<U>&) noexcept {}
+
+    // A large table gets a block of its own on huge pages, of which only the pages written
+    // cost memory (see midi/BulkMemory.h). On a virtual machine the first touch of every small
+    // page of the heap traps to the host; for the 14 MB of a million notes that was as much
+    // as all the work of filling them.
+    T* allocate(size_t N) {
+        if (N > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        const size_t Bytes = std::max<size_t>(N * sizeof(T), 1);
+        void* Room = ReserveBulk(Bytes);
+        return static_cast<T*>(Room ? Room : AllocateBulk(Bytes));
+    }
+    void deallocate(T* Block, size_t N) noexcept { FreeBulk(Block, std::max<size_t>(N * sizeof(T), 1)); }
 
     template <class U>
     void construct(U*) noexcept {
