@@ -12,6 +12,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,51 @@ namespace {
 // Files and track bytes above this size are parsed several tracks at once: below it, starting
 // threads would cost more than they save.
 constexpr size_t kParallelAbove = size_t(1) << 20;
+
+// A file at least this large is read in two halves at once.
+constexpr size_t kSplitReadAbove = size_t(4) << 20;
+
+// Reads up to Bytes at Offset of the file into Data. Returns how many came before the end of
+// the file (it may have shrunk since its size was taken) or an error, which sets Errno.
+size_t ReadAt(int Fd, uint8_t* Data, size_t Bytes, uint64_t Offset, int& Errno) {
+    size_t Done = 0;
+    while (Done < Bytes) {
+        const ssize_t N = ::pread(Fd, Data + Done, Bytes - Done, off_t(Offset + Done));
+        if (N < 0 && errno == EINTR) continue;
+        if (N < 0) Errno = errno;
+        if (N <= 0) break;
+        Done += size_t(N);
+    }
+    return Done;
+}
+
+// Reads the first Size bytes of the file into Data, a block that is faulted in as it is
+// written. A large file is read in two halves on two threads, which share the copying and the
+// faulting in. Returns the bytes read from the start up to the first shortfall, whose error
+// (if any) is in Errno.
+size_t ReadWhole(int Fd, uint8_t* Data, size_t Size, int& Errno) {
+    if (Size < kSplitReadAbove) return ReadAt(Fd, Data, Size, 0, Errno);
+    const size_t Half = Size / 2 & ~((size_t(2) << 20) - 1);  // whole huge pages each
+    size_t SecondDone = 0;
+    int SecondErrno = 0;
+    auto ReadSecond = [&]() noexcept {
+        SecondDone = ReadAt(Fd, Data + Half, Size - Half, Half, SecondErrno);
+    };
+    std::thread Helper;
+    try {
+        Helper = std::thread(ReadSecond);
+    } catch (const std::system_error&) {
+        // Without a second thread this one reads both halves.
+    }
+    const size_t FirstDone = ReadAt(Fd, Data, Half, 0, Errno);
+    if (Helper.joinable())
+        Helper.join();
+    else
+        ReadSecond();
+    if (FirstDone < Half) return FirstDone;
+    Errno = SecondErrno;
+    return Half + SecondDone;
+}
 
 [[noreturn]] void Fail(const std::string& Message) {
     throw EMidiFileError(Message);
@@ -172,19 +218,12 @@ void TMidiFile::LoadFile() {
         // A large file is read whole, so that its track bodies can be parsed side by side.
         TBulkBlock Image;
         try {
-            Image.Allocate(size_t(Size));
+            Image.Reserve(size_t(Size));
         } catch (const std::bad_alloc&) {
             Fail("Out of memory");
         }
-        size_t Done = 0;
         int ReadErrno = 0;
-        while (Done < Size) {
-            const ssize_t N = ::read(Fd, Image.Data + Done, size_t(Size) - Done);
-            if (N < 0 && errno == EINTR) continue;
-            if (N < 0) ReadErrno = errno;
-            if (N <= 0) break;  // the file shrank while being read, or failed
-            Done += size_t(N);
-        }
+        const size_t Done = ReadWhole(Fd, Image.Data, size_t(Size), ReadErrno);
         TMemorySource Source(Image.Data, size_t(Size), Done, ReadErrno);
         ReadChunks(Source);
         return;

@@ -1,5 +1,6 @@
-// A file with more than a megabyte of tracks is parsed several tracks at once; what it gives
-// must equal parsing each track on its own, in file order.
+// A file with more than a megabyte of tracks is parsed several tracks at once, and one of more
+// than four is read in two halves at once; what it gives must equal parsing each track on its
+// own, in file order.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -55,10 +56,10 @@ protected:
     void SetUp() override {
         Bytes File = smf::Header(1, kTracks, 480);
         for (int R = 0; R < kTracks; ++R) {
-            Bodies.push_back(TrackBody(R, 50000 + 1000 * R));
+            Bodies.push_back(TrackBody(R, 100000 + 1000 * R));
             Append(File, smf::Chunk("MTrk", Bodies.back()));
         }
-        ASSERT_GT(File.size(), size_t(2) << 20);  // well above the size parsed in parallel
+        ASSERT_GT(File.size(), size_t(4) << 20);  // read in halves, parsed in parallel
         Image = File;
     }
 
