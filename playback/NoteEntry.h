@@ -44,7 +44,9 @@ struct TFillLaterAllocator : std::allocator<T> {
         void* Room = ReserveBulk(Bytes);
         return static_cast<T*>(Room ? Room : AllocateBulk(Bytes));
     }
-    void deallocate(T* Block, size_t N) noexcept { FreeBulk(Block, std::max<size_t>(N * sizeof(T), 1)); }
+    void deallocate(T* Block, size_t N) noexcept {
+        FreeBulk(Block, std::max<size_t>(N * sizeof(T), 1));
+    }
 
     template <class U>
     void construct(U*) noexcept {

@@ -35,8 +35,16 @@ void PrintAllStacks() {
     // Lets the debugger, our child, attach to us where the kernel allows only ancestors.
     prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     const std::string Pid = std::to_string(getpid());
-    const char* Args[] = {"gdb",  "-nx", "-batch", "-p", Pid.c_str(), "-ex", "set pagination off",
-                          "-ex", "thread apply all bt", nullptr};
+    const char* Args[] = {"gdb",
+                          "-nx",
+                          "-batch",
+                          "-p",
+                          Pid.c_str(),
+                          "-ex",
+                          "set pagination off",
+                          "-ex",
+                          "thread apply all bt",
+                          nullptr};
     pid_t Child = 0;
     // posix_spawn, not fork: the other threads may hold locks a forked copy would wait on.
     if (posix_spawnp(&Child, "gdb", nullptr, nullptr, const_cast<char**>(Args), environ) != 0) {
@@ -94,7 +102,9 @@ private:
     }
     void OnTestEnd(const ::testing::TestInfo&) override { W.End(); }
     // Static destruction and the leak check come after the last test.
-    void OnTestProgramEnd(const ::testing::UnitTest&) override { W.Begin("the end of the program"); }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+        W.Begin("the end of the program");
+    }
 
     TWatched& W;
 };
