@@ -2,6 +2,8 @@
 // limit and be killed without a word about where it stood. This watch prints the stack of
 // every thread (through gdb, when the machine has it) once a single test has run for too long,
 // or the program has not ended long after its last test, and then ends the program.
+// RUVO_TEST_HANG_SECONDS, read as each test starts, sets the limit; a program whose one test
+// runs for long (the teardown rounds) raises it for itself.
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -62,12 +64,15 @@ struct TWatched {
     std::condition_variable Wake;
     std::string What;
     TClock::time_point Since;
+    std::chrono::seconds Limit{0};
     bool Running = false;
 
     void Begin(std::string Name) {
+        const std::chrono::seconds NewLimit = HangLimit();
         std::lock_guard Lock(M);
         What = std::move(Name);
         Since = TClock::now();
+        Limit = NewLimit;
         Running = true;
     }
     void End() {
@@ -76,14 +81,14 @@ struct TWatched {
     }
 };
 
-[[noreturn]] void Watch(TWatched& W, std::chrono::seconds Limit) {
+[[noreturn]] void Watch(TWatched& W) {
     std::unique_lock Lock(W.M);
     for (;;) {
         W.Wake.wait_for(Lock, std::chrono::seconds(1));
-        if (!W.Running || TClock::now() - W.Since < Limit) continue;
+        if (!W.Running || TClock::now() - W.Since < W.Limit) continue;
         std::fflush(stdout);
         std::fprintf(stderr, "\n*** %s has run for %lld s: stacks of all threads follow\n",
-                     W.What.c_str(), static_cast<long long>(Limit.count()));
+                     W.What.c_str(), static_cast<long long>(W.Limit.count()));
         std::fflush(stderr);
         PrintAllStacks();
         _exit(124);
@@ -93,7 +98,7 @@ struct TWatched {
 class THangWatch : public ::testing::EmptyTestEventListener {
 public:
     THangWatch() : W(*new TWatched) {
-        std::thread([&W = W, Limit = HangLimit()] { Watch(W, Limit); }).detach();
+        std::thread([&W = W] { Watch(W); }).detach();
     }
 
 private:

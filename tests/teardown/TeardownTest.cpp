@@ -5,6 +5,7 @@
 // the sequencer's start-up and audio threads) must have ended once the window is gone.
 // RUVO_TEARDOWN_ROUNDS sets the number of rounds, RUVO_TEARDOWN_SEED repeats a run.
 
+#include <algorithm>
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -36,9 +37,9 @@
 
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
+#include "scene/GLSceneViewer.h"
 #include "support/SmfBuilder.h"
 #include "tests/support/ModalDrivers.h"
-#include "scene/GLSceneViewer.h"
 
 namespace {
 
@@ -328,6 +329,9 @@ TEST_F(Teardown, CommandsAtRandomMomentsLeaveNoThreadBehind) {
 
 int main(int argc, char** argv) {
     setenv("RUVO_SILENT_AUDIO", "1", 1);
+    // All rounds are one test: the hang watch gets time for each (1.8 s a round under ASan).
+    setenv("RUVO_TEST_HANG_SECONDS",
+           std::to_string(std::max(150, 4 * RoundsFromEnvironment())).c_str(), 0);
     TGLSceneViewer::SetDefaultSurfaceFormat();
 
     QApplication Application(argc, argv);
