@@ -15,6 +15,12 @@ void FreeBulk(void* Block, size_t Bytes);
 // for a block whose size is known only once it is filled: aligned as AllocateBulk's, on huge
 // pages, nothing faulted in. Null when Bytes is smaller or the system refuses the space.
 void* ReserveBulk(size_t Bytes);
+// Room for Bytes as ReserveBulk gives it where it can, else filled in at once as
+// AllocateBulk; either way FreeBulk(Bytes) frees it. Throws std::bad_alloc.
+inline void* ProvideBulk(size_t Bytes) {
+    void* Room = ReserveBulk(Bytes);
+    return Room ? Room : AllocateBulk(Bytes);
+}
 // Gives back all of a block from ReserveBulk(Bytes) but its first Used bytes; returns the
 // size to pass FreeBulk from then on.
 size_t ShrinkBulk(void* Block, size_t Bytes, size_t Used);
@@ -40,8 +46,7 @@ struct TBulkBlock {
     // such room (ReserveBulk), else Bytes filled in at once.
     void Reserve(size_t Bytes) {
         Reset();
-        void* Room = ReserveBulk(Bytes);
-        Data = static_cast<uint8_t*>(Room ? Room : AllocateBulk(Bytes));
+        Data = static_cast<uint8_t*>(ProvideBulk(Bytes));
         Size = Bytes;
     }
     void Reset() {

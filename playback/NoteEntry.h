@@ -40,9 +40,7 @@ struct TFillLaterAllocator : std::allocator<T> {
     // as all the work of filling them.
     T* allocate(size_t N) {
         if (N > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        const size_t Bytes = std::max<size_t>(N * sizeof(T), 1);
-        void* Room = ReserveBulk(Bytes);
-        return static_cast<T*>(Room ? Room : AllocateBulk(Bytes));
+        return static_cast<T*>(ProvideBulk(std::max<size_t>(N * sizeof(T), 1)));
     }
     void deallocate(T* Block, size_t N) noexcept {
         FreeBulk(Block, std::max<size_t>(N * sizeof(T), 1));

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -61,7 +60,6 @@ void PrintAllStacks() {
 // destruction, during which the listener below is deleted.
 struct TWatched {
     std::mutex M;
-    std::condition_variable Wake;
     std::string What;
     TClock::time_point Since;
     std::chrono::seconds Limit{0};
@@ -82,9 +80,9 @@ struct TWatched {
 };
 
 [[noreturn]] void Watch(TWatched& W) {
-    std::unique_lock Lock(W.M);
     for (;;) {
-        W.Wake.wait_for(Lock, std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::lock_guard Lock(W.M);
         if (!W.Running || TClock::now() - W.Since < W.Limit) continue;
         std::fflush(stdout);
         std::fprintf(stderr, "\n*** %s has run for %lld s: stacks of all threads follow\n",
