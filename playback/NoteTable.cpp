@@ -377,14 +377,20 @@ struct TItemCursor {
     const uint64_t* End;
 };
 
-// Merges the tracks' items (cursor R is track R's) by (tick, track index), taking each
-// track's items at one tick together in file order: the same order as advancing one tick at a
-// time over every track, at a cost that follows the events rather than the length of the
-// song. OnTick(Tick) comes before the items of each tick; then OnNote(Item, Tick, R) or
-// OnTempo(UsPerQuarter, Tick) for each.
+// Hands one merged item on: OnNote(Item, Tick, R) or OnTempo(UsPerQuarter, Tick).
+template <class TOnNote, class TOnTempo>
+void Deliver(uint64_t Item, int32_t Tick, uint32_t R, TOnNote& OnNote, TOnTempo& OnTempo) {
+    if (Item & kTempoItem)
+        OnTempo(uint32_t(Item) & 0xFFFFFF, Tick);
+    else
+        OnNote(Item, Tick, int32_t(R));
+}
+
+// The tracks' items merged by a tournament over each track's next item: a few comparisons
+// per item, whatever the spread of the song's ticks. See MergeItems.
 template <class TOnNote, class TOnTempo, class TOnTick>
-void MergeItems(std::vector<TItemCursor>& Cursors, TOnNote&& OnNote, TOnTempo&& OnTempo,
-                TOnTick&& OnTick) {
+void MergeByTournament(std::vector<TItemCursor>& Cursors, TOnNote& OnNote, TOnTempo& OnTempo,
+                       TOnTick& OnTick) {
     auto KeyOf = [&Cursors](uint32_t R) {
         const TItemCursor& C = Cursors[R];
         return C.At < C.End ? (*C.At & ~uint64_t(0xFFFFFFFF)) | R : TTrackTournament::kDone;
@@ -401,26 +407,116 @@ void MergeItems(std::vector<TItemCursor>& Cursors, TOnNote&& OnNote, TOnTempo&& 
         do {
             // Sixteen and more tracks interleave: the hardware alone fetches them too late.
             __builtin_prefetch(C.At + 16);
-            const uint64_t Item = *C.At++;
-            if (Item & kTempoItem)
-                OnTempo(uint32_t(Item) & 0xFFFFFF, Tick);
-            else
-                OnNote(Item, Tick, int32_t(R));
+            Deliver(*C.At++, Tick, R, OnNote, OnTempo);
             Next = KeyOf(R);
         } while (Next == Top);  // the same track at the same tick
         Pending.ReplaceTop(Next);
     }
 }
 
+// Ticks in one window of MergeByWindows.
+constexpr int64_t kWindowTicks = 2048;
+
+// One item gathered into a window, with its track.
+struct TWindowItem {
+    uint64_t Item;
+    uint32_t Track;
+};
+
+// The tracks' items merged a window of ticks at a time: the items of the window are put in
+// tick order by counting, taking the tracks in index order, which keeps that order and file
+// order among the items of one tick. Each item costs a few steps that do not wait on one
+// another, where the tournament's comparisons form a chain; but every window visits every
+// track and every tick of the window, so this suits songs dense in ticks. See MergeItems.
+template <class TOnNote, class TOnTempo, class TOnTick>
+void MergeByWindows(std::vector<TItemCursor>& Cursors, TOnNote& OnNote, TOnTempo& OnTempo,
+                    TOnTick& OnTick) {
+    std::vector<uint32_t> Starts(size_t(kWindowTicks) + 1);
+    std::vector<const uint64_t*> Ends(Cursors.size());  // of each track's items in the window
+    std::vector<TWindowItem> Sorted;
+    int64_t Lo = INT64_MAX;  // the earliest tick left
+    for (const TItemCursor& C : Cursors)
+        if (C.At < C.End) Lo = std::min<int64_t>(Lo, ItemTick(*C.At));
+    while (Lo != INT64_MAX) {
+        const int64_t Hi = Lo + kWindowTicks;
+        int64_t Next = INT64_MAX;
+        size_t N = 0;
+        for (size_t R = 0; R < Cursors.size(); ++R) {
+            const TItemCursor& C = Cursors[R];
+            const uint64_t* P = C.At;
+            while (P < C.End && ItemTick(*P) < Hi) ++P;
+            if (P < C.End) Next = std::min<int64_t>(Next, ItemTick(*P));
+            Ends[R] = P;
+            N += size_t(P - C.At);
+        }
+        Sorted.resize(N);
+        if (N * 8 < size_t(kWindowTicks)) {
+            // Too few items to pay for counting through every tick of the window.
+            TWindowItem* Out = Sorted.data();
+            for (size_t R = 0; R < Cursors.size(); ++R)
+                for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
+                    *Out++ = {*C.At, uint32_t(R)};
+            std::stable_sort(Sorted.begin(), Sorted.end(),
+                             [](const TWindowItem& A, const TWindowItem& B) {
+                                 return ItemTick(A.Item) < ItemTick(B.Item);
+                             });
+        } else {
+            std::fill(Starts.begin(), Starts.end(), 0);
+            for (size_t R = 0; R < Cursors.size(); ++R)
+                for (const uint64_t* P = Cursors[R].At; P < Ends[R]; ++P)
+                    ++Starts[size_t(ItemTick(*P) - Lo) + 1];
+            for (size_t T = 1; T < Starts.size(); ++T) Starts[T] += Starts[T - 1];
+            for (size_t R = 0; R < Cursors.size(); ++R)
+                for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
+                    Sorted[Starts[size_t(ItemTick(*C.At) - Lo)]++] = {*C.At, uint32_t(R)};
+        }
+        OnTick(int32_t(Lo));
+        for (const TWindowItem& G : Sorted)
+            Deliver(G.Item, ItemTick(G.Item), G.Track, OnNote, OnTempo);
+        Lo = Next;
+    }
+}
+
+// Whether MergeByWindows is the cheaper merge of the cursors' items: its cost per window
+// (every track and every tick of the window) must stay within a small share of the items.
+bool WindowsPay(const std::vector<TItemCursor>& Cursors) {
+    int64_t Items = 0, First = INT64_MAX, Last = INT64_MIN;
+    for (const TItemCursor& C : Cursors) {
+        if (C.At == C.End) continue;
+        Items += C.End - C.At;
+        First = std::min<int64_t>(First, ItemTick(*C.At));
+        Last = std::max<int64_t>(Last, ItemTick(C.End[-1]));
+    }
+    if (Items == 0) return false;
+    const int64_t Windows = std::min(Items, (Last - First) / kWindowTicks + 1);
+    return Windows * (int64_t(Cursors.size()) + kWindowTicks) <= 2 * Items;
+}
+
+// Merges the tracks' items (cursor R is track R's) by (tick, track index), taking each
+// track's items at one tick together in file order: the same order as advancing one tick at a
+// time over every track, at a cost that follows the events rather than the length of the
+// song. OnNote(Item, Tick, R) or OnTempo(UsPerQuarter, Tick) is called for each item, the
+// same calls both ways of merging; OnTick(Tick) tells how far the merge has come, before the
+// items at Tick (for the tournament every tick, for windows every window).
+template <class TOnNote, class TOnTempo, class TOnTick>
+void MergeItems(std::vector<TItemCursor>& Cursors, TNoteTableOptions::TMerge How, TOnNote&& OnNote,
+                TOnTempo&& OnTempo, TOnTick&& OnTick) {
+    using TMerge = TNoteTableOptions::TMerge;
+    if (How == TMerge::Windows || (How == TMerge::Auto && WindowsPay(Cursors)))
+        MergeByWindows(Cursors, OnNote, OnTempo, OnTick);
+    else
+        MergeByTournament(Cursors, OnNote, OnTempo, OnTick);
+}
+
 // Merges into Out, room for exactly the notes the cursors hold, their items: notes timed with
 // the tempo as it stands at their tick, tempos applied in their place. Out's pages are faulted
 // in first, by the thread that fills them.
 template <class TOnTick>
-void MergeTimed(std::vector<TItemCursor>& Cursors, TTempoMap& Tempo, TNoteEntry* Out, size_t Notes,
-                TOnTick&& OnTick) {
+void MergeTimed(std::vector<TItemCursor>& Cursors, TNoteTableOptions::TMerge How, TTempoMap& Tempo,
+                TNoteEntry* Out, size_t Notes, TOnTick&& OnTick) {
     AdviseBulk(Out, Notes * sizeof(TNoteEntry));
     MergeItems(
-        Cursors,
+        Cursors, How,
         [&](uint64_t Item, int32_t Tick, int32_t R) {
             *Out++ = {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF), Tempo.StartTime(Tick), R};
         },
@@ -451,7 +547,8 @@ int32_t SplitTick(const TSongItems& Song) {
 // shows the progress, another merges the later part straight into its place in the table,
 // timed from the tempo in force at the split, which the tempo items alone give.
 void MergeSong(const TSongItems& Song, TTempoMap& Tempo, int32_t TicksPerQuarter,
-               TTickProgress& Progress, bool Parallel, TNoteTable& Table) {
+               TTickProgress& Progress, bool Parallel, TNoteTableOptions::TMerge How,
+               TNoteTable& Table) {
     const size_t TrackCount = Song.Tracks.size();
     const size_t Notes = size_t(Song.Items - Song.TempoCount);
     Table.resize(Notes);  // entries left to the merges below, which fill every one
@@ -470,7 +567,7 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, int32_t TicksPerQuarter
     }
     if (!Parallel || EarlierItems == 0 || EarlierItems == Song.Items) {
         for (size_t R = 0; R < TrackCount; ++R) Earlier[R].End = Song.Tracks[R].Last;
-        MergeTimed(Earlier, Tempo, Table.data(), Notes, ShowProgress);
+        MergeTimed(Earlier, How, Tempo, Table.data(), Notes, ShowProgress);
         return;
     }
 
@@ -497,10 +594,9 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, int32_t TicksPerQuarter
     try {
         Worker = std::thread([&]() noexcept {
             try {
-                uint32_t Ticks = 0;
-                MergeTimed(Later, AtSplit, LaterOut, LaterNotes, [&](int32_t Tick) {
-                    if (++Ticks % 1024 == 0) Reached.store(Tick, std::memory_order_relaxed);
-                });
+                // A plain store: the other thread reads it only once a millisecond.
+                MergeTimed(Later, How, AtSplit, LaterOut, LaterNotes,
+                           [&](int32_t Tick) { Reached.store(Tick, std::memory_order_relaxed); });
             } catch (...) {
                 LaterError = std::current_exception();
             }
@@ -508,8 +604,8 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, int32_t TicksPerQuarter
         });
     } catch (const std::system_error&) {
         // No second thread to be had: this one merges both parts.
-        MergeTimed(Earlier, Tempo, Table.data(), EarlierNotes, ShowProgress);
-        MergeTimed(Later, Tempo, LaterOut, LaterNotes, ShowProgress);
+        MergeTimed(Earlier, How, Tempo, Table.data(), EarlierNotes, ShowProgress);
+        MergeTimed(Later, How, Tempo, LaterOut, LaterNotes, ShowProgress);
         return;
     }
     // Joined on every way out, an exception from this thread's part included.
@@ -519,7 +615,7 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, int32_t TicksPerQuarter
             if (Thread.joinable()) Thread.join();
         }
     } Join{Worker};
-    MergeTimed(Earlier, Tempo, Table.data(), EarlierNotes, ShowProgress);
+    MergeTimed(Earlier, How, Tempo, Table.data(), EarlierNotes, ShowProgress);
     // The later part's progress, while it is still merging.
     while (!Done.load(std::memory_order_acquire)) {
         Progress.Reach(Reached.load(std::memory_order_relaxed));
@@ -590,7 +686,7 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         // A large song is collected and merged on two threads.
         const bool Parallel = Events >= Options.SplitAbove;
         const TSongItems Items(MidiFile, EndTick, Events, Parallel);
-        MergeSong(Items, Tempo, Q, TickProgress, Parallel, Table);
+        MergeSong(Items, Tempo, Q, TickProgress, Parallel, Options.Merge, Table);
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);
     }

@@ -415,8 +415,9 @@ const TWalkCase WalkCases[] = {
      }},
 };
 
-// InOrder: no track's ticks fall or leave the song, so that every event is reached.
-smf::Bytes RandomFile(std::mt19937& Rng, bool InOrder = false) {
+// InOrder: no track's ticks fall or leave the song, so that every event is reached. Dense:
+// hundreds of events a track a few ticks apart, as in the songs merged a window at a time.
+smf::Bytes RandomFile(std::mt19937& Rng, bool InOrder = false, bool Dense = false) {
     auto Pick = [&](int N) { return int(Rng() % uint32_t(N)); };
     const uint32_t Deltas[] = {0, 0, 0, 0, 1, 2, 7, 48, 149, 150, 300};
     const int TrackCount = 2 + Pick(6);
@@ -424,9 +425,9 @@ smf::Bytes RandomFile(std::mt19937& Rng, bool InOrder = false) {
     for (Track& T : Ts) {
         if (Pick(10) == 0) continue;  // a track without events
         if (!InOrder && Pick(12) == 0) T.Control(uint32_t(-1 - Pick(20)), 0, 7, 1);  // below 0
-        const int Events = Pick(80);
+        const int Events = Dense ? 400 + Pick(800) : Pick(80);
         for (int I = 0; I < Events; ++I) {
-            const uint32_t D = Deltas[Pick(11)];
+            const uint32_t D = Deltas[Pick(Dense ? 8 : 11)];
             int Kind = Pick(40);
             if (InOrder && (Kind == 36 || Kind == 37)) Kind = 38;
             const int Ch = Pick(3), Key = 60 + Pick(4);
@@ -465,17 +466,22 @@ void ExpectSameAsTickByTick(const smf::Bytes& Bytes) {
     const int32_t End = SongEndTick(Slow);
     ASSERT_LE(End, 200000) << "too long for the tick-by-tick walk";
     const TWalk Expected = TickByTick(Slow, End);
-    for (const int64_t SplitAbove : {int64_t(1) << 40, int64_t(0)}) {
-        SCOPED_TRACE(SplitAbove == 0 ? "split" : "one thread");
-        TMidiFile Fast;
-        Load(Fast, Bytes);
-        TSongState Song;
-        Song.NoteTable.assign(50, TNoteEntry{-1, -1, -1, -1});  // a larger earlier song
-        const std::vector<int32_t> Shown = Positions(Fast, End, Song, {.SplitAbove = SplitAbove});
-        EXPECT_EQ(Valid(Song), Expected.Table);
-        EXPECT_EQ(Song.LaneCount, Expected.LaneCount);
-        EXPECT_EQ(Fast.Bpm(), Expected.Bpm);
-        EXPECT_EQ(Shown, Expected.Progress);
+    using TMerge = TNoteTableOptions::TMerge;
+    for (const TMerge Merge : {TMerge::Tournament, TMerge::Windows}) {
+        for (const int64_t SplitAbove : {int64_t(1) << 40, int64_t(0)}) {
+            SCOPED_TRACE(std::string(SplitAbove == 0 ? "split" : "one thread") +
+                         (Merge == TMerge::Windows ? ", windows" : ", tournament"));
+            TMidiFile Fast;
+            Load(Fast, Bytes);
+            TSongState Song;
+            Song.NoteTable.assign(50, TNoteEntry{-1, -1, -1, -1});  // a larger earlier song
+            const std::vector<int32_t> Shown =
+                Positions(Fast, End, Song, {.SplitAbove = SplitAbove, .Merge = Merge});
+            EXPECT_EQ(Valid(Song), Expected.Table);
+            EXPECT_EQ(Song.LaneCount, Expected.LaneCount);
+            EXPECT_EQ(Fast.Bpm(), Expected.Bpm);
+            EXPECT_EQ(Shown, Expected.Progress);
+        }
     }
 }
 
@@ -503,6 +509,11 @@ TEST(FastWalk, EqualsTickByTickWalkOnRandomFiles) {
     for (int I = 0; I < 300; ++I) {
         SCOPED_TRACE("file in order " + std::to_string(I));
         ExpectSameAsTickByTick(RandomFile(Rng, true));
+        if (HasFailure()) break;
+    }
+    for (int I = 0; I < 40; ++I) {
+        SCOPED_TRACE("dense file " + std::to_string(I));
+        ExpectSameAsTickByTick(RandomFile(Rng, I % 2 == 0, true));
         if (HasFailure()) break;
     }
 }
