@@ -377,20 +377,41 @@ struct TItemCursor {
     const uint64_t* End;
 };
 
-// Hands one merged item on: OnNote(Item, Tick, R) or OnTempo(UsPerQuarter, Tick).
-template <class TOnNote, class TOnTempo>
-void Deliver(uint64_t Item, int32_t Tick, uint32_t R, TOnNote& OnNote, TOnTempo& OnTempo) {
-    if (Item & kTempoItem)
-        OnTempo(uint32_t(Item) & 0xFFFFFF, Tick);
-    else
-        OnNote(Item, Tick, int32_t(R));
-}
+// Writes merged items into the table: notes timed with the tempo as it stands at their tick,
+// tempos applied in their place.
+class TTimedWriter {
+public:
+    // Out has room for every note to be put.
+    TTimedWriter(TTempoMap& Tempo, TNoteEntry* Out) : Tempo(Tempo), Out(Out) {}
+
+    // The next item in merge order, of track R.
+    void Put(uint64_t Item, int32_t Tick, uint32_t R) {
+        if (Item & kTempoItem)
+            Tempo.Apply(uint32_t(Item) & 0xFFFFFF, Tick);
+        else
+            *Out++ = Entry(Item, StartTime(Tick), R);
+    }
+    // Room for the next Count notes in merge order, which the caller fills in any order, all
+    // at ticks before the next tempo: Entry(Item, StartTime(Tick), R) for each.
+    TNoteEntry* Take(size_t Count) {
+        TNoteEntry* const At = Out;
+        Out += Count;
+        return At;
+    }
+    int32_t StartTime(int32_t Tick) { return Tempo.StartTime(Tick); }
+    static TNoteEntry Entry(uint64_t Item, int32_t StartTime, uint32_t R) {
+        return {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF), StartTime, int32_t(R)};
+    }
+
+private:
+    TTempoMap& Tempo;
+    TNoteEntry* Out;
+};
 
 // The tracks' items merged by a tournament over each track's next item: a few comparisons
 // per item, whatever the spread of the song's ticks. See MergeItems.
-template <class TOnNote, class TOnTempo, class TOnTick>
-void MergeByTournament(std::vector<TItemCursor>& Cursors, TOnNote& OnNote, TOnTempo& OnTempo,
-                       TOnTick& OnTick) {
+template <class TOnTick>
+void MergeByTournament(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, TOnTick& OnTick) {
     auto KeyOf = [&Cursors](uint32_t R) {
         const TItemCursor& C = Cursors[R];
         return C.At < C.End ? (*C.At & ~uint64_t(0xFFFFFFFF)) | R : TTrackTournament::kDone;
@@ -407,7 +428,7 @@ void MergeByTournament(std::vector<TItemCursor>& Cursors, TOnNote& OnNote, TOnTe
         do {
             // Sixteen and more tracks interleave: the hardware alone fetches them too late.
             __builtin_prefetch(C.At + 16);
-            Deliver(*C.At++, Tick, R, OnNote, OnTempo);
+            Writer.Put(*C.At++, Tick, R);
             Next = KeyOf(R);
         } while (Next == Top);  // the same track at the same tick
         Pending.ReplaceTop(Next);
@@ -428,16 +449,19 @@ struct TWindowItem {
 // order among the items of one tick. Each item costs a few steps that do not wait on one
 // another, where the tournament's comparisons form a chain; but every window visits every
 // track and every tick of the window, so this suits songs dense in ticks. See MergeItems.
-template <class TOnNote, class TOnTempo, class TOnTick>
-void MergeByWindows(std::vector<TItemCursor>& Cursors, TOnNote& OnNote, TOnTempo& OnTempo,
-                    TOnTick& OnTick) {
+template <class TOnTick>
+void MergeByWindows(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, TOnTick& OnTick) {
+    // Per tick of the window: where its next item goes, then its notes' start time.
     std::vector<uint32_t> Starts(size_t(kWindowTicks) + 1);
+    std::vector<int32_t> Times(Starts.size() - 1);
     std::vector<const uint64_t*> Ends(Cursors.size());  // of each track's items in the window
     std::vector<TWindowItem> Sorted;
+    std::vector<TNoteEntry> Entries;
     int64_t Lo = INT64_MAX;  // the earliest tick left
     for (const TItemCursor& C : Cursors)
         if (C.At < C.End) Lo = std::min<int64_t>(Lo, ItemTick(*C.At));
     while (Lo != INT64_MAX) {
+        OnTick(int32_t(Lo));
         const int64_t Hi = Lo + kWindowTicks;
         int64_t Next = INT64_MAX;
         size_t N = 0;
@@ -449,9 +473,9 @@ void MergeByWindows(std::vector<TItemCursor>& Cursors, TOnNote& OnNote, TOnTempo
             Ends[R] = P;
             N += size_t(P - C.At);
         }
-        Sorted.resize(N);
         if (N * 8 < size_t(kWindowTicks)) {
             // Too few items to pay for counting through every tick of the window.
+            Sorted.resize(N);
             TWindowItem* Out = Sorted.data();
             for (size_t R = 0; R < Cursors.size(); ++R)
                 for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
@@ -460,19 +484,45 @@ void MergeByWindows(std::vector<TItemCursor>& Cursors, TOnNote& OnNote, TOnTempo
                              [](const TWindowItem& A, const TWindowItem& B) {
                                  return ItemTick(A.Item) < ItemTick(B.Item);
                              });
-        } else {
-            std::fill(Starts.begin(), Starts.end(), 0);
-            for (size_t R = 0; R < Cursors.size(); ++R)
-                for (const uint64_t* P = Cursors[R].At; P < Ends[R]; ++P)
-                    ++Starts[size_t(ItemTick(*P) - Lo) + 1];
+            for (const TWindowItem& G : Sorted) Writer.Put(G.Item, ItemTick(G.Item), G.Track);
+            Lo = Next;
+            continue;
+        }
+        std::fill(Starts.begin(), Starts.end(), 0);
+        uint64_t Tempos = 0;
+        for (size_t R = 0; R < Cursors.size(); ++R) {
+            for (const uint64_t* P = Cursors[R].At; P < Ends[R]; ++P) {
+                ++Starts[size_t(ItemTick(*P) - Lo) + 1];
+                Tempos |= *P & kTempoItem;
+            }
+        }
+        if (Tempos) {
+            // Tempos change the times of the notes after them: all items go in order.
             for (size_t T = 1; T < Starts.size(); ++T) Starts[T] += Starts[T - 1];
+            Sorted.resize(N);
             for (size_t R = 0; R < Cursors.size(); ++R)
                 for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
                     Sorted[Starts[size_t(ItemTick(*C.At) - Lo)]++] = {*C.At, uint32_t(R)};
+            for (const TWindowItem& G : Sorted) Writer.Put(G.Item, ItemTick(G.Item), G.Track);
+        } else {
+            // Notes only: each is made at once in its place, timed per tick (in tick order, as
+            // the tempo map serves best), then the window's entries go to the table in one
+            // sweep; written straight to the table in scattered order, they cost more.
+            for (size_t T = 0; T < size_t(kWindowTicks); ++T) {
+                Times[T] = Writer.StartTime(int32_t(std::min<int64_t>(Lo + int64_t(T), INT32_MAX)));
+                Starts[T + 1] += Starts[T];
+            }
+            Entries.resize(N);
+            for (size_t R = 0; R < Cursors.size(); ++R) {
+                const uint64_t* P = Cursors[R].At;
+                for (; P < Ends[R]; ++P) {
+                    const size_t T = size_t(ItemTick(*P) - Lo);
+                    Entries[Starts[T]++] = TTimedWriter::Entry(*P, Times[T], uint32_t(R));
+                }
+                Cursors[R].At = P;
+            }
+            std::copy(Entries.begin(), Entries.end(), Writer.Take(N));
         }
-        OnTick(int32_t(Lo));
-        for (const TWindowItem& G : Sorted)
-            Deliver(G.Item, ItemTick(G.Item), G.Track, OnNote, OnTempo);
         Lo = Next;
     }
 }
@@ -492,36 +542,24 @@ bool WindowsPay(const std::vector<TItemCursor>& Cursors) {
     return Windows * (int64_t(Cursors.size()) + kWindowTicks) <= 2 * Items;
 }
 
-// Merges the tracks' items (cursor R is track R's) by (tick, track index), taking each
-// track's items at one tick together in file order: the same order as advancing one tick at a
-// time over every track, at a cost that follows the events rather than the length of the
-// song. OnNote(Item, Tick, R) or OnTempo(UsPerQuarter, Tick) is called for each item, the
-// same calls both ways of merging; OnTick(Tick) tells how far the merge has come, before the
-// items at Tick (for the tournament every tick, for windows every window).
-template <class TOnNote, class TOnTempo, class TOnTick>
-void MergeItems(std::vector<TItemCursor>& Cursors, TNoteTableOptions::TMerge How, TOnNote&& OnNote,
-                TOnTempo&& OnTempo, TOnTick&& OnTick) {
-    using TMerge = TNoteTableOptions::TMerge;
-    if (How == TMerge::Windows || (How == TMerge::Auto && WindowsPay(Cursors)))
-        MergeByWindows(Cursors, OnNote, OnTempo, OnTick);
-    else
-        MergeByTournament(Cursors, OnNote, OnTempo, OnTick);
-}
-
-// Merges into Out, room for exactly the notes the cursors hold, their items: notes timed with
-// the tempo as it stands at their tick, tempos applied in their place. Out's pages are faulted
-// in first, by the thread that fills them.
+// Merges into Out, room for exactly the notes the cursors hold, the tracks' items (cursor R is
+// track R's) by (tick, track index), taking each track's items at one tick together in file
+// order: the same order as advancing one tick at a time over every track, at a cost that
+// follows the events rather than the length of the song. Notes are timed with the tempo as it
+// stands at their tick, tempos applied in their place; both ways of merging give the same.
+// OnTick(Tick) tells how far the merge has come, before the items at Tick (for the tournament
+// every tick, for windows every window). Out's pages are faulted in first, by the thread that
+// fills them.
 template <class TOnTick>
 void MergeTimed(std::vector<TItemCursor>& Cursors, TNoteTableOptions::TMerge How, TTempoMap& Tempo,
                 TNoteEntry* Out, size_t Notes, TOnTick&& OnTick) {
     AdviseBulk(Out, Notes * sizeof(TNoteEntry));
-    MergeItems(
-        Cursors, How,
-        [&](uint64_t Item, int32_t Tick, int32_t R) {
-            *Out++ = {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF), Tempo.StartTime(Tick), R};
-        },
-        [&](uint32_t UsPerQuarter, int32_t Tick) { Tempo.Apply(UsPerQuarter, Tick); },
-        std::forward<TOnTick>(OnTick));
+    TTimedWriter Writer(Tempo, Out);
+    using TMerge = TNoteTableOptions::TMerge;
+    if (How == TMerge::Windows || (How == TMerge::Auto && WindowsPay(Cursors)))
+        MergeByWindows(Cursors, Writer, OnTick);
+    else
+        MergeByTournament(Cursors, Writer, OnTick);
 }
 
 // The tick at which a large song is split between two threads: the weighted median of the

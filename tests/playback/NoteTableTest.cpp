@@ -416,7 +416,8 @@ const TWalkCase WalkCases[] = {
 };
 
 // InOrder: no track's ticks fall or leave the song, so that every event is reached. Dense:
-// hundreds of events a track a few ticks apart, as in the songs merged a window at a time.
+// hundreds of events a track a few ticks apart, as in the songs merged a window at a time,
+// and tempos only among the first events.
 smf::Bytes RandomFile(std::mt19937& Rng, bool InOrder = false, bool Dense = false) {
     auto Pick = [&](int N) { return int(Rng() % uint32_t(N)); };
     const uint32_t Deltas[] = {0, 0, 0, 0, 1, 2, 7, 48, 149, 150, 300};
@@ -430,6 +431,9 @@ smf::Bytes RandomFile(std::mt19937& Rng, bool InOrder = false, bool Dense = fals
             const uint32_t D = Deltas[Pick(Dense ? 8 : 11)];
             int Kind = Pick(40);
             if (InOrder && (Kind == 36 || Kind == 37)) Kind = 38;
+            // A dense song changes tempo only near its start, so that most windows hold notes
+            // alone (they are merged another way than windows holding a tempo).
+            if (Dense && I >= 20 && Kind >= 30 && Kind <= 35) Kind = 20;
             const int Ch = Pick(3), Key = 60 + Pick(4);
             if (Kind < 16) {
                 const int Vel = Pick(4) == 0 ? 0 : 1 + Pick(127);
