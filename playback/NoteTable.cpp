@@ -473,56 +473,56 @@ void MergeByWindows(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, TOn
             Ends[R] = P;
             N += size_t(P - C.At);
         }
+        // Sorted gets the window's items in merge order, unless they go to the table at once.
+        Sorted.clear();
         if (N * 8 < size_t(kWindowTicks)) {
             // Too few items to pay for counting through every tick of the window.
-            Sorted.resize(N);
-            TWindowItem* Out = Sorted.data();
             for (size_t R = 0; R < Cursors.size(); ++R)
                 for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
-                    *Out++ = {*C.At, uint32_t(R)};
+                    Sorted.push_back({*C.At, uint32_t(R)});
             std::stable_sort(Sorted.begin(), Sorted.end(),
                              [](const TWindowItem& A, const TWindowItem& B) {
                                  return ItemTick(A.Item) < ItemTick(B.Item);
                              });
-            for (const TWindowItem& G : Sorted) Writer.Put(G.Item, ItemTick(G.Item), G.Track);
-            Lo = Next;
-            continue;
-        }
-        std::fill(Starts.begin(), Starts.end(), 0);
-        uint64_t Tempos = 0;
-        for (size_t R = 0; R < Cursors.size(); ++R) {
-            for (const uint64_t* P = Cursors[R].At; P < Ends[R]; ++P) {
-                ++Starts[size_t(ItemTick(*P) - Lo) + 1];
-                Tempos |= *P & kTempoItem;
-            }
-        }
-        if (Tempos) {
-            // Tempos change the times of the notes after them: all items go in order.
-            for (size_t T = 1; T < Starts.size(); ++T) Starts[T] += Starts[T - 1];
-            Sorted.resize(N);
-            for (size_t R = 0; R < Cursors.size(); ++R)
-                for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
-                    Sorted[Starts[size_t(ItemTick(*C.At) - Lo)]++] = {*C.At, uint32_t(R)};
-            for (const TWindowItem& G : Sorted) Writer.Put(G.Item, ItemTick(G.Item), G.Track);
         } else {
-            // Notes only: each is made at once in its place, timed per tick (in tick order, as
-            // the tempo map serves best), then the window's entries go to the table in one
-            // sweep; written straight to the table in scattered order, they cost more.
-            for (size_t T = 0; T < size_t(kWindowTicks); ++T) {
-                Times[T] = Writer.StartTime(int32_t(std::min<int64_t>(Lo + int64_t(T), INT32_MAX)));
-                Starts[T + 1] += Starts[T];
-            }
-            Entries.resize(N);
+            std::fill(Starts.begin(), Starts.end(), 0);
+            uint64_t Tempos = 0;
             for (size_t R = 0; R < Cursors.size(); ++R) {
-                const uint64_t* P = Cursors[R].At;
-                for (; P < Ends[R]; ++P) {
-                    const size_t T = size_t(ItemTick(*P) - Lo);
-                    Entries[Starts[T]++] = TTimedWriter::Entry(*P, Times[T], uint32_t(R));
+                for (const uint64_t* P = Cursors[R].At; P < Ends[R]; ++P) {
+                    ++Starts[size_t(ItemTick(*P) - Lo) + 1];
+                    Tempos |= *P & kTempoItem;
                 }
-                Cursors[R].At = P;
             }
-            std::copy(Entries.begin(), Entries.end(), Writer.Take(N));
+            if (Tempos) {
+                // Tempos change the times of the notes after them: all items go in order.
+                for (size_t T = 1; T < Starts.size(); ++T) Starts[T] += Starts[T - 1];
+                Sorted.resize(N);
+                for (size_t R = 0; R < Cursors.size(); ++R)
+                    for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
+                        Sorted[Starts[size_t(ItemTick(*C.At) - Lo)]++] = {*C.At, uint32_t(R)};
+            } else {
+                // Notes only: each is made at once in its place, timed per tick (in tick order,
+                // as the tempo map serves best), then the window's entries go to the table in
+                // one sweep; written straight to the table in scattered order, they cost more.
+                for (size_t T = 0; T < size_t(kWindowTicks); ++T) {
+                    Times[T] =
+                        Writer.StartTime(int32_t(std::min<int64_t>(Lo + int64_t(T), INT32_MAX)));
+                    Starts[T + 1] += Starts[T];
+                }
+                Entries.resize(N);
+                for (size_t R = 0; R < Cursors.size(); ++R) {
+                    // A local cursor: kept in memory, it cost a store per note.
+                    const uint64_t* P = Cursors[R].At;
+                    for (; P < Ends[R]; ++P) {
+                        const size_t T = size_t(ItemTick(*P) - Lo);
+                        Entries[Starts[T]++] = TTimedWriter::Entry(*P, Times[T], uint32_t(R));
+                    }
+                    Cursors[R].At = P;
+                }
+                std::copy(Entries.begin(), Entries.end(), Writer.Take(N));
+            }
         }
+        for (const TWindowItem& G : Sorted) Writer.Put(G.Item, ItemTick(G.Item), G.Track);
         Lo = Next;
     }
 }
