@@ -13,6 +13,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   gdb  # a hung test prints the stacks of its threads with it
+  openbox xdotool wmctrl x11-utils imagemagick  # window tests: a real window manager, keys, screenshots
+  libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg  # video export; ffprobe in tests
+  librtmidi-dev jackd2  # MIDI devices; JACK's dummy driver in tests
+  libebur128-dev sox  # loudness of rendered files
+  desktop-file-utils appstream  # validating the installed desktop files
 )
 
 missing=()
