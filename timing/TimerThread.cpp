@@ -108,8 +108,14 @@ void TTimerThread::Run() {
         ApplyPendingPriority();
         if (!EnabledFlag.load()) {
             // Asleep until enabled with an interval above 0 (enabling with 0 leaves it asleep).
+            // A new priority is taken up here without leaving the sleep: only enabling may
+            // start a wait.
             Resumed = false;
-            WakeCv.wait(Lock, [this] { return Resumed || Terminated.load() || PriorityPending; });
+            while (!Resumed && !Terminated.load()) {
+                WakeCv.wait(Lock,
+                            [this] { return Resumed || Terminated.load() || PriorityPending; });
+                ApplyPendingPriority();
+            }
             continue;
         }
         if (!WaitInterval(Lock) || Terminated.load() || !EnabledFlag.load()) continue;

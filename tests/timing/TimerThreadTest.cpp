@@ -306,4 +306,32 @@ TEST_F(TimerThreadTest, NewPriorityReachesAWaitingWorkerWithoutEndingItsWait) {
     EXPECT_EQ(Gui.LastWorkerScheduling(), SchedulingOf(TThreadPriority::tpLower));
 }
 
+TEST_F(TimerThreadTest, NewPriorityNeverWakesASleepingWorkerIntoTicking) {
+    CountTicks();
+    Timer.SetInterval(30);
+    Timer.SetEnabled(true);
+    ASSERT_TRUE(RunUntilTicks(1));
+    Timer.SetEnabled(false);
+    Gui.RunFor(150ms);  // the worker is asleep now
+    const size_t Before = Ticks.size();
+
+    // Enabled with Interval 0: only the flag changes, and a priority must not start the waits
+    // (back to back ticks), nor after a new interval.
+    Timer.SetInterval(0);
+    Timer.SetEnabled(true);
+    Timer.SetPriority(TThreadPriority::tpLower);
+    Gui.RunFor(200ms);
+    EXPECT_EQ(Ticks.size(), Before);
+    Timer.SetInterval(30);
+    Timer.SetPriority(TThreadPriority::tpLowest);
+    Gui.RunFor(200ms);
+    EXPECT_EQ(Ticks.size(), Before);
+
+    // The sleeping worker took the priority up all the same; enabling again wakes it.
+    Timer.SetEnabled(false);
+    Timer.SetEnabled(true);
+    ASSERT_TRUE(RunUntilTicks(Before + 1));
+    EXPECT_EQ(Gui.LastWorkerScheduling(), SchedulingOf(TThreadPriority::tpLowest));
+}
+
 }  // namespace
