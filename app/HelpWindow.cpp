@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -17,6 +18,14 @@ THelpWindow::THelpWindow(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     Browser->setObjectName(QStringLiteral("Browser"));
     Browser->setOpenExternalLinks(true);
     Layout->addWidget(Browser);
+}
+
+void THelpWindow::keyPressEvent(QKeyEvent* Event) {
+    // The browser leaves Esc unused, so it comes here.
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(Event);
 }
 
 void THelpWindow::ShowContents(const QString& HelpFile) {

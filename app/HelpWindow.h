@@ -5,7 +5,7 @@
 
 class QTextBrowser;
 
-// Shows the contents of the program's help file (HTML).
+// Shows the contents of the program's help file (HTML); Esc closes it.
 class THelpWindow : public QWidget {
     Q_OBJECT
 
@@ -17,4 +17,7 @@ public:
     // Loads the file and shows its first page. Throws std::runtime_error, leaving the window
     // as it was, when the file cannot be read.
     void ShowContents(const QString& HelpFile);
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
 };

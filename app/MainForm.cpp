@@ -19,6 +19,7 @@
 #include "app/ErrorGuard.h"
 #include "app/HelpWindow.h"
 #include "app/MousePress.h"
+#include "app/ScreenPlacement.h"
 #include "app/WindowZoom.h"
 #include "visuals/Random.h"
 
@@ -70,10 +71,7 @@ TRuvo1::TRuvo1(QWidget* Parent)
     // Zoom In may take the window below what the layout would ask for.
     setMinimumSize(1, 1);
     resize(DefaultOuterWidth, DefaultOuterHeight);
-    if (QScreen* Screen = QGuiApplication::primaryScreen()) {
-        const QRect Area = Screen->availableGeometry();
-        move(Area.x() + (Area.width() - width()) / 2, Area.y() + (Area.height() - height()) / 2);
-    }
+    CentreOnScreen(*this);
     Run(&TRuvo1::FormCreate);
 }
 
@@ -112,21 +110,30 @@ void TRuvo1::CreateControls() {
     BannerLayout->addWidget(Label1);
     Panel2->hide();
 
+    GLSceneViewer1 = nullptr;
 #ifdef RUVO_HAVE_SCENE_GL
-    auto* Viewer = new TGLSceneViewer(GLScene1, Client);
-    // Reported from the paint machinery: show it once that has returned.
-    connect(
-        Viewer, &TGLSceneViewer::OpenGLFailed, this,
-        [this](const QString& Message) {
-            Guarded(this, [&Message] { throw EOpenGLError(Message.toStdString()); });
-        },
-        Qt::QueuedConnection);
-    GLSceneViewer1 = Viewer;
-#else
-    // TODO: replace with the scene viewer once scene/ builds it.
-    GLSceneViewer1 = new QWidget(Client);
-    SetBackground(GLSceneViewer1, Qt::black);
+    const auto ShowOpenGLError = [this](const QString& Message) {
+        Guarded(this, [&Message] { throw EOpenGLError(Message.toStdString()); });
+    };
+    const QString NoOpenGL = TGLSceneViewer::ContextProblem();
+    if (NoOpenGL.isEmpty()) {
+        auto* Viewer = new TGLSceneViewer(GLScene1, Client);
+        // Reported from the paint machinery: show it once that has returned.
+        connect(Viewer, &TGLSceneViewer::OpenGLFailed, this, ShowOpenGLError,
+                Qt::QueuedConnection);
+        GLSceneViewer1 = Viewer;
+    } else {
+        // Shown once the window is up.
+        QMetaObject::invokeMethod(
+            this, [ShowOpenGLError, NoOpenGL] { ShowOpenGLError(NoOpenGL); },
+            Qt::QueuedConnection);
+    }
 #endif
+    if (!GLSceneViewer1) {
+        // No 3D view to be had: black in its place.
+        GLSceneViewer1 = new QWidget(Client);
+        SetBackground(GLSceneViewer1, Qt::black);
+    }
     GLSceneViewer1->setObjectName(QStringLiteral("GLSceneViewer1"));
     GLSceneViewer1->setFocusPolicy(Qt::StrongFocus);
 
@@ -239,6 +246,8 @@ void TRuvo1::N1001Click() {
 
 void TRuvo1::ZoomOut1Click() {
     if (!CanZoomOut(OuterWidth())) return;
+    // Growing past the screen would take the window's close button out of reach.
+    if (!FitsOnScreen(*this, ZoomedOutSize(OuterWidth()), ZoomedOutSize(OuterHeight()))) return;
     SetOuterWidth(ZoomedOutSize(OuterWidth()));
     SetOuterHeight(ZoomedOutSize(OuterHeight()));
 }
@@ -251,11 +260,15 @@ void TRuvo1::ZoomIn1Click() {
 
 void TRuvo1::About1Click() {
     if (!AboutBox) AboutBox = new TAboutBox(this);
+    CentreOnScreen(*AboutBox);
     AboutBox->exec();
 }
 
 void TRuvo1::RuvoHelp1Click() {
-    if (!FHelpWindow) FHelpWindow = new THelpWindow(this);
+    if (!FHelpWindow) {
+        FHelpWindow = new THelpWindow(this);
+        CentreOnScreen(*FHelpWindow);
+    }
     FHelpWindow->ShowContents(HelpFile);
 }
 
@@ -358,6 +371,9 @@ void TRuvo1::SetBannerVisible(bool Visible) {
 }
 
 void TRuvo1::SetBuildBarVisible(bool Visible) {
+    // Empty at the start of every build: the build's first value (-1) is out of range, and
+    // Qt would keep the previous build's end showing.
+    if (Visible) ProgresSBarRM->reset();
     ProgresSBarRM->setVisible(Visible);
     // The build that follows blocks the event loop: place the bar now, so that its repaints
     // land where it shows.

@@ -1,13 +1,14 @@
 #include "app/Splash.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QDialog>
+#include <QEvent>
 #include <QTimer>
 
 #include "app/ClickableLabel.h"
 #include "app/ErrorGuard.h"
 #include "app/JpegImage.h"
+#include "app/ScreenPlacement.h"
 
 TSplashScreen::TSplashScreen(QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -47,13 +48,23 @@ void TSplashScreen::Image1Click() {
 }
 
 void TSplashScreen::ShowNow() {
-    if (QScreen* Screen = QGuiApplication::primaryScreen()) {
-        const QRect Area = Screen->availableGeometry();
-        move(Area.x() + (Area.width() - width()) / 2, Area.y() + (Area.height() - height()) / 2);
-    }
+    CentreOnScreen(*this);
+    // Always on top, it would cover the first dialog (the open dialog's file list): any
+    // dialog that opens hides it.
+    QCoreApplication::instance()->installEventFilter(this);
     show();
     raise();
     repaint();
     // Let the window system map and draw it before the main window is built.
     QCoreApplication::processEvents();
+}
+
+bool TSplashScreen::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::Show && qobject_cast<QDialog*>(Watched)) hide();
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TSplashScreen::hideEvent(QHideEvent* Event) {
+    QCoreApplication::instance()->removeEventFilter(this);
+    QWidget::hideEvent(Event);
 }

@@ -5,8 +5,8 @@
 class QTimer;
 class TClickableLabel;
 
-// The start-up picture: borderless, on top, gone after 7 seconds or a click on the picture.
-// It never blocks the main window.
+// The start-up picture: borderless, on top, gone after 7 seconds, a click on the picture or
+// the first dialog that opens. It never blocks the main window.
 class TSplashScreen : public QWidget {
     Q_OBJECT
 
@@ -19,6 +19,11 @@ public:
     void Timer1Timer();
     void Image1Click();
 
-    // Shows the splash centred on the screen and paints it before returning.
+    // Shows the splash centred on the screen and paints it before returning. From then on
+    // the first dialog that opens hides it.
     void ShowNow();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
 };

@@ -15,8 +15,8 @@ int main(int argc, char* argv[]) {
         TSplashScreen SplashScreen;
         SplashScreen.ShowNow();
 
+        // No display name: Qt would append it to every window title ("About — Ruvo").
         QApplication::setApplicationName(QStringLiteral("Ruvo"));
-        QApplication::setApplicationDisplayName(QStringLiteral("Ruvo"));
 
         TRuvo1 Ruvo1;
         Ruvo1.AboutBox = new TAboutBox(&Ruvo1);

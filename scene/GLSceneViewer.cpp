@@ -1,6 +1,7 @@
 #include "scene/GLSceneViewer.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSurfaceFormat>
 
 #include "scene/GLRenderer.h"
@@ -46,7 +47,13 @@ void TGLSceneViewer::initializeGL() {
 void TGLSceneViewer::paintGL() {
     // Marks made from here on ask for the next frame.
     FScene.Change.Clear();
-    if (!FOpenGLError.isEmpty()) return;
+    if (!FOpenGLError.isEmpty()) {
+        // Black, rather than whatever the buffer held.
+        QOpenGLFunctions* GL = context()->functions();
+        GL->glClearColor(0, 0, 0, 1);
+        GL->glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     // Scaling the size and the DPI alike keeps the projection of a high-density screen equal
     // to that of its logical size, while the viewport covers every device pixel.
     const qreal Ratio = devicePixelRatioF();
@@ -69,4 +76,12 @@ void TGLSceneViewer::SetDefaultSurfaceFormat() {
     Format.setDepthBufferSize(24);
     Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     QSurfaceFormat::setDefaultFormat(Format);
+}
+
+QString TGLSceneViewer::ContextProblem() {
+    QOpenGLContext Probe;
+    Probe.setFormat(QSurfaceFormat::defaultFormat());
+    if (Probe.create()) return {};
+    return QStringLiteral("Cannot use OpenGL: no OpenGL context can be created here. "
+                          "The 3D view stays black.");
 }

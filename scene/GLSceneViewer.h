@@ -19,6 +19,10 @@ public:
     // Asks for the compatibility context the fixed-function view draws with. Call it before
     // the application object exists, so that every context shares this format.
     static void SetDefaultSurfaceFormat();
+    // Empty when Qt can create an OpenGL context of that format; otherwise the message that
+    // says so. Ask before creating a view: without any context, Qt cannot even show a window
+    // that holds one.
+    static QString ContextProblem();
 
     TGLScene& Scene() const { return FScene; }
     // Empty while the view works; otherwise the message of the EOpenGLError that made the

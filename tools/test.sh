@@ -20,7 +20,11 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
 fi
 
 XVFB_PID=""
-cleanup() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true; }
+WM_PID=""
+cleanup() {
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 120); do
@@ -29,6 +33,11 @@ if [ -z "${DISPLAY:-}" ]; then
       XVFB_PID=$!
       export DISPLAY=:$n
       for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+      # A window manager, as on a desktop: focus, keys and its shortcuts (it takes Alt+Space)
+      # behave as users meet them only with one.
+      openbox >/dev/null 2>&1 &
+      WM_PID=$!
+      for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
       break
     fi
   done

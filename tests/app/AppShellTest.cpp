@@ -10,10 +10,12 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
@@ -33,6 +35,16 @@ namespace {
 
 QString AssetPath(const char* Name) {
     return QStringLiteral(RUVO_BIN_DIR "/") + QLatin1String(Name);
+}
+
+// Centred on its screen's available area; the window manager's frame may move the window by
+// its own size.
+void ExpectCentred(const QWidget& Window) {
+    const QRect Area = Window.screen()->availableGeometry();
+    const QSize Frame = Window.frameGeometry().size() - Window.size();
+    const QPoint Off = Window.geometry().center() - Area.center();
+    EXPECT_LE(std::abs(Off.x()), 2 + Frame.width()) << Window.objectName().toStdString();
+    EXPECT_LE(std::abs(Off.y()), 2 + Frame.height()) << Window.objectName().toStdString();
 }
 
 class MainWindow : public ::testing::Test {
@@ -92,11 +104,11 @@ TEST_F(MainWindow, ZoomCommandsResizeTheWindowAndTheCameras) {
     Window.ZoomIn1->trigger();
     EXPECT_EQ(Window.size(), QSize(540, 438));
 
+    // From a width of 1199 a step would reach 1439: wider than the test screen, so no step.
+    ASSERT_LT(Window.screen()->availableGeometry().width(), 1439) << "a 1280 x 1024 screen";
     Window.resize(1199, 526);
     Window.ZoomOut1->trigger();
-    EXPECT_EQ(Window.size(), QSize(1439, 631));
-    Window.ZoomOut1->trigger();
-    EXPECT_EQ(Window.size(), QSize(1439, 631));
+    EXPECT_EQ(Window.size(), QSize(1199, 526));
 
     Window.resize(201, 526);
     Window.ZoomIn1->trigger();
@@ -112,6 +124,23 @@ TEST_F(MainWindow, ZoomCommandsResizeTheWindowAndTheCameras) {
     EXPECT_EQ(Window.size(), QSize(648, 526));
     QTest::keyClick(&Window, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(Window.size(), QSize(778, 631));
+}
+
+TEST_F(MainWindow, ZoomOutStopsWhileTheWindowStillFitsTheScreen) {
+    const QRect Area = Window.screen()->availableGeometry();
+    // Let the window manager frame it first: the frame counts.
+    QTest::qWait(200);
+    for (int Step = 0; Step < 10; ++Step) {
+        Window.ZoomOut1->trigger();
+        QTest::qWait(50);
+    }
+    const QSize Frame = Window.frameGeometry().size() - Window.size();
+    EXPECT_GT(Window.width(), 648);
+    EXPECT_LE(Window.width() + Frame.width(), Area.width());
+    EXPECT_LE(Window.height() + Frame.height(), Area.height());
+    // It stopped at the last size that fits.
+    EXPECT_TRUE(ZoomedOutSize(Window.width()) + Frame.width() > Area.width() ||
+                ZoomedOutSize(Window.height()) + Frame.height() > Area.height());
 }
 
 // ---- The window at start ----------------------------------------------------------------
@@ -359,6 +388,14 @@ TEST_F(MainWindow, HelpShowsTheHelpFile) {
     EXPECT_TRUE(Window.HelpWindow()->isVisible());
     EXPECT_EQ(Window.HelpWindow()->Browser->toPlainText(),
               QStringLiteral("Opening a song\nPress F3."));
+    ExpectCentred(*Window.HelpWindow());
+
+    // Esc closes it.
+    THelpWindow& Shown = *Window.HelpWindow();
+    Shown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Shown));
+    QTest::keyClick(Shown.Browser, Qt::Key_Escape);
+    EXPECT_FALSE(Shown.isVisible());
 }
 
 TEST_F(MainWindow, ShippedHelpFileIsTheUsersGuide) {
@@ -404,6 +441,34 @@ TEST(SplashScreen, ShowsItsPictureAndHidesOnAClick) {
 
     QTest::mouseClick(Splash.Image1, Qt::LeftButton);
     EXPECT_FALSE(Splash.isVisible());
+}
+
+TEST(SplashScreen, HidesAsSoonAsADialogOpens) {
+    TSplashScreen Splash;
+    Splash.ShowNow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Splash));
+    QFileDialog Dialog;
+    Dialog.show();
+    EXPECT_FALSE(Splash.isVisible()) << "on top, it would cover the file list";
+}
+
+TEST_F(MainWindow, AboutBoxOpensCentredOnTheScreen) {
+    Window.AboutBox = new TAboutBox(&Window);
+    Window.move(0, 0);  // a dialog would open over its parent otherwise
+    bool Seen = false;
+    std::function<void()> Poll = [&] {
+        if (QApplication::activeModalWidget() == Window.AboutBox &&
+            QTest::qWaitForWindowExposed(Window.AboutBox)) {
+            Seen = true;
+            ExpectCentred(*Window.AboutBox);
+            Window.AboutBox->accept();
+            return;
+        }
+        QTimer::singleShot(20, Poll);
+    };
+    QTimer::singleShot(20, Poll);
+    Window.About1->trigger();
+    EXPECT_TRUE(Seen);
 }
 
 TEST(SplashScreen, HidesWhenItsTimerFires) {

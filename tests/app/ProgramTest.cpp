@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QMargins>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -37,10 +38,16 @@ public:
         return Reply ? Reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 
+    // The title a window manager shows: _NET_WM_NAME where set, else WM_NAME.
     std::string Title(xcb_window_t Window) {
+        const std::string Shown = Text(Window, Atom("_NET_WM_NAME"));
+        return Shown.empty() ? Text(Window, XCB_ATOM_WM_NAME) : Shown;
+    }
+
+    std::string Text(xcb_window_t Window, xcb_atom_t Property) {
         TReply<xcb_get_property_reply_t> Reply(
             xcb_get_property_reply(Connection,
-                                   xcb_get_property(Connection, 0, Window, XCB_ATOM_WM_NAME,
+                                   xcb_get_property(Connection, 0, Window, Property,
                                                     XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
                                    nullptr),
             &std::free);
@@ -49,31 +56,39 @@ public:
                            xcb_get_property_value_length(Reply.get()));
     }
 
-    // The first mapped top-level window with this title.
+    // The first mapped window with this title, at the top level or inside the frame a
+    // window manager put around it.
     std::optional<xcb_window_t> FindWindow(const std::string& WantedTitle) {
-        TReply<xcb_query_tree_reply_t> Tree(
-            xcb_query_tree_reply(Connection, xcb_query_tree(Connection, Root), nullptr),
-            &std::free);
-        if (!Tree) return {};
-        const xcb_window_t* Children = xcb_query_tree_children(Tree.get());
-        for (int I = 0; I < xcb_query_tree_children_length(Tree.get()); ++I) {
-            TReply<xcb_get_window_attributes_reply_t> Attributes(
-                xcb_get_window_attributes_reply(
-                    Connection, xcb_get_window_attributes(Connection, Children[I]), nullptr),
-                &std::free);
-            if (Attributes && Attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                Title(Children[I]) == WantedTitle)
-                return Children[I];
-        }
-        return {};
+        return FindIn(Root, WantedTitle, 2);
     }
 
+    // In root coordinates, without the window manager's frame.
     QRect Geometry(xcb_window_t Window) {
         TReply<xcb_get_geometry_reply_t> Reply(
             xcb_get_geometry_reply(Connection, xcb_get_geometry(Connection, Window), nullptr),
             &std::free);
         if (!Reply) return {};
-        return QRect(Reply->x, Reply->y, Reply->width, Reply->height);
+        TReply<xcb_translate_coordinates_reply_t> Origin(
+            xcb_translate_coordinates_reply(
+                Connection, xcb_translate_coordinates(Connection, Window, Root, 0, 0), nullptr),
+            &std::free);
+        if (!Origin) return {};
+        return QRect(Origin->dst_x, Origin->dst_y, Reply->width, Reply->height);
+    }
+
+    // What the window manager's frame adds on each side (_NET_FRAME_EXTENTS): left, right,
+    // top, bottom; none without a window manager.
+    QMargins FrameExtents(xcb_window_t Window) {
+        TReply<xcb_get_property_reply_t> Reply(
+            xcb_get_property_reply(
+                Connection,
+                xcb_get_property(Connection, 0, Window, Atom("_NET_FRAME_EXTENTS"),
+                                 XCB_ATOM_CARDINAL, 0, 4),
+                nullptr),
+            &std::free);
+        if (!Reply || xcb_get_property_value_length(Reply.get()) != 16) return {};
+        const auto* E = static_cast<const uint32_t*>(xcb_get_property_value(Reply.get()));
+        return QMargins(int(E[0]), int(E[2]), int(E[1]), int(E[3]));
     }
 
     void RequestClose(xcb_window_t Window) {
@@ -90,9 +105,37 @@ public:
     }
 
 private:
+    std::optional<xcb_window_t> FindIn(xcb_window_t Parent, const std::string& WantedTitle,
+                                       int Depth) {
+        TReply<xcb_query_tree_reply_t> Tree(
+            xcb_query_tree_reply(Connection, xcb_query_tree(Connection, Parent), nullptr),
+            &std::free);
+        if (!Tree) return {};
+        const xcb_window_t* Children = xcb_query_tree_children(Tree.get());
+        for (int I = 0; I < xcb_query_tree_children_length(Tree.get()); ++I) {
+            TReply<xcb_get_window_attributes_reply_t> Attributes(
+                xcb_get_window_attributes_reply(
+                    Connection, xcb_get_window_attributes(Connection, Children[I]), nullptr),
+                &std::free);
+            if (!Attributes || Attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+            if (Title(Children[I]) == WantedTitle) return Children[I];
+            if (Depth > 1)
+                if (auto Found = FindIn(Children[I], WantedTitle, Depth - 1)) return Found;
+        }
+        return {};
+    }
+
     xcb_connection_t* Connection;
     xcb_window_t Root;
 };
+
+// Gives the window the focus and types the key, as the X server's keyboard would.
+int PressKey(xcb_window_t Window, const char* Key) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                              QString::number(Window), QStringLiteral("key"),
+                              QLatin1String(Key)});
+}
 
 bool IsBlack(QRgb Pixel) {
     return qRed(Pixel) < 16 && qGreen(Pixel) < 16 && qBlue(Pixel) < 16;
@@ -121,9 +164,11 @@ TEST(Program, StartsWithMenuBarAndBlackViewAndClosesCleanly) {
     QTest::qWait(1500);
     const QRect Frame = X.Geometry(*Window);
     EXPECT_EQ(Frame.size(), QSize(648, 526));
+    // Centred; a window manager's frame may shift it by the frame's own size.
     const QRect Screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_NEAR(Frame.center().x(), Screen.center().x(), 2);
-    EXPECT_NEAR(Frame.center().y(), Screen.center().y(), 2);
+    const QMargins Extents = X.FrameExtents(*Window);
+    EXPECT_NEAR(Frame.center().x(), Screen.center().x(), 2 + Extents.left() + Extents.right());
+    EXPECT_NEAR(Frame.center().y(), Screen.center().y(), 2 + Extents.top() + Extents.bottom());
 
     const QImage Shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     ASSERT_FALSE(Shot.isNull());
@@ -149,6 +194,22 @@ TEST(Program, StartsWithMenuBarAndBlackViewAndClosesCleanly) {
     for (int Px = -100; Px < 100; Px += 4)
         Coloured += !IsBlack(Shot.pixel(Screen.center() + QPoint(Px, -60)));
     EXPECT_GT(Coloured, 10) << "splash picture";
+
+    // F1 shows the help window under its own caption, nothing appended; Esc closes it.
+    ASSERT_EQ(PressKey(*Window, "F1"), 0) << "xdotool";
+    std::optional<xcb_window_t> Help;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (Help = X.FindWindow("Ruvo Help")).has_value(); },
+                                5000))
+        << "no window titled exactly \"Ruvo Help\"";
+    if (Help) {
+        const QRect Shown = X.Geometry(*Help);
+        const QMargins Around = X.FrameExtents(*Help);
+        EXPECT_NEAR(Shown.center().x(), Screen.center().x(), 2 + Around.left() + Around.right());
+        EXPECT_NEAR(Shown.center().y(), Screen.center().y(), 2 + Around.top() + Around.bottom());
+        PressKey(*Help, "Escape");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !X.FindWindow("Ruvo Help"); }, 5000))
+            << "Esc left the help window open";
+    }
 
     X.RequestClose(*Window);
     ASSERT_TRUE(Ruvo.waitForFinished(20000)) << "did not end after its window closed";

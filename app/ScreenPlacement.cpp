@@ -1,0 +1,32 @@
+#include "app/ScreenPlacement.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+QScreen* ScreenOf(const QWidget& Window) {
+    QScreen* Screen = Window.screen();
+    return Screen ? Screen : QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+void CentreOnScreen(QWidget& Window) {
+    const QScreen* Screen = ScreenOf(Window);
+    if (!Screen) return;
+    const QRect Area = Screen->availableGeometry();
+    Window.move(Area.x() + (Area.width() - Window.width()) / 2,
+                Area.y() + (Area.height() - Window.height()) / 2);
+}
+
+bool FitsOnScreen(const QWidget& Window, int Width, int Height) {
+    const QScreen* Screen = ScreenOf(Window);
+    if (!Screen) return true;
+    // The frame is known once the window manager has framed the window; before, it is none.
+    const QSize Frame = Window.frameGeometry().size() - Window.geometry().size();
+    const QRect Area = Screen->availableGeometry();
+    return Width + Frame.width() <= Area.width() && Height + Frame.height() <= Area.height();
+}
