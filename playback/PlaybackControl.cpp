@@ -1,11 +1,13 @@
 #include "playback/PlaybackControl.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
 
 #include "midi/MidiFile.h"
 #include "playback/NoteTable.h"
+#include "playback/OpenError.h"
 #include "playback/PlaybackView.h"
 #include "playback/Sequencer.h"
 #include "playback/SongState.h"
@@ -46,6 +48,7 @@ void TPlaybackControl::OpenClick() {
         Stage.ResetTimeline();
     }
 
+    const std::string LoadedTitle = Song.SongTitle;
     Song.SongTitle = TitleOf(*Path);
     View.SetBannerText(Song.SongTitle);
     View.SetBuildBarVisible(true);
@@ -65,21 +68,17 @@ void TPlaybackControl::OpenClick() {
         View.SetBannerVisible(true);
         MediaPlayer1.OpenLoaded(*Path, MidiFile1);
         MediaPlayer1.SetTimeFormatMilliseconds();
+    } catch (const std::exception& Error) {
+        KeepLoadedSong(StoppedPrevious, LoadedTitle);
+        std::throw_with_nested(
+            EOpenError(OpenErrorMessage(*Path, TitleOf(*Path), Error.what())));
     } catch (...) {
-        // What was done stays done (title, build bar). The song's availability follows what
-        // the sequencer still holds; a previous song that was stopped above is left stopped
-        // where it stood, with its scene, so Play resumes it.
-        FollowSequencer();
-        if (StoppedPrevious && Song.FileLoaded) {
-            View.SetStopEnabled(false);
-            View.SetPlayEnabled(true);
-            View.SetRewindEnabled(true);
-            Stage.EnterMode(Song.VisualMode);
-        }
+        KeepLoadedSong(StoppedPrevious, LoadedTitle);
         throw;
     }
     FollowSequencer();
 
+    View.SetSeekBarPosition(0);
     View.SetBuildBarVisible(false);
     View.SetPlayEnabled(true);
     View.SetRewindEnabled(true);
@@ -87,6 +86,23 @@ void TPlaybackControl::OpenClick() {
     Stage.ClearScene();
     // A sequencer that does not start at 0 gets no scene; the next View switch or seek builds it.
     if (MediaPlayer1.Position() == 0) Stage.EnterMode(Song.VisualMode);
+}
+
+void TPlaybackControl::KeepLoadedSong(bool StoppedPrevious, const std::string& LoadedTitle) {
+    // The window shows the song the sequencer still holds, or none: a song left there keeps
+    // its title and banner, and one stopped above stays stopped where it stood, with its
+    // scene, so Play resumes it.
+    View.SetBuildBarVisible(false);
+    FollowSequencer();
+    Song.SongTitle = Song.FileLoaded ? LoadedTitle : std::string();
+    View.SetBannerText(Song.SongTitle);
+    if (!Song.FileLoaded) View.SetBannerVisible(false);
+    if (StoppedPrevious && Song.FileLoaded) {
+        View.SetStopEnabled(false);
+        View.SetPlayEnabled(true);
+        View.SetRewindEnabled(true);
+        Stage.EnterMode(Song.VisualMode);
+    }
 }
 
 void TPlaybackControl::FollowSequencer() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class TMidiFile;
 class TSequencer;
@@ -31,7 +32,8 @@ public:
                      TVisualStage& Stage, TPlaybackView& View);
 
     // File/Open: stops the playing song, reads the chosen file, builds its note table, opens it
-    // in the sequencer and builds the scene. Does not start playback.
+    // in the sequencer and builds the scene. Does not start playback. A failure is thrown as
+    // EOpenError naming the file, with the failure nested inside.
     void OpenClick();
     void PlayClick();
     void StopClick();
@@ -48,6 +50,8 @@ public:
 private:
     void StopBeforeClose();
     void Seek(int32_t X, int32_t Width);
+    // After a failed open: the window as the song still in the sequencer (or none) expects it.
+    void KeepLoadedSong(bool StoppedPrevious, const std::string& LoadedTitle);
     // After an open, successful or not: FileLoaded tells whether the sequencer holds a song.
     void FollowSequencer();
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
@@ -311,9 +312,12 @@ TEST_F(Player, ABadFileShowsTheReadersMessageAndThePreviousSongPlaysOn) {
     Catcher.Arm();
     Open(BadPath);
     ASSERT_TRUE(Catcher.Seen);
-    EXPECT_EQ(Catcher.Text.toStdString(), Expected);
-    // What happened before the failure stays: the new title, the build bar.
-    EXPECT_EQ(Window->Label1->text(), QStringLiteral("bad.mid"));
+    EXPECT_EQ(Catcher.Text.toStdString(),
+              "Cannot open \"bad.mid\":\n" + Expected + "\nThis is not a MIDI file.");
+    // The window is the loaded song's: its title, no build bar.
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("demo.mid"));
+    EXPECT_EQ(Song().SongTitle, "demo.mid");
+    EXPECT_FALSE(Window->ProgresSBarRM->isVisible());
     // The previous song was stopped where it stood, and is still there.
     EXPECT_FALSE(Sequencer().IsPlaying());
     EXPECT_TRUE(Song().FileLoaded);
@@ -328,6 +332,37 @@ TEST_F(Player, ABadFileShowsTheReadersMessageAndThePreviousSongPlaysOn) {
     QTest::qWait(1000);
     EXPECT_GT(Sequencer().Position(), Stopped + 500);
     EXPECT_GT(Song().NoteCursor, Cursor);
+
+    // The seek bar seeks (no build bar left below it to take the click).
+    Window->Rewind1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Window->ProgressBar1->isVisible(); }, 2000));
+    QTest::mouseClick(Window->ProgressBar1, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(Window->ProgressBar1->width() / 2, 8));
+    EXPECT_NEAR(Sequencer().Position(), Sequencer().Length() / 2, 1000);
+}
+
+TEST_F(Player, EveryBuildStartsWithAnEmptyBarAndEveryOpenWithTheSeekBarAtZero) {
+    Open(DemoPath());
+    Press(Qt::Key_Space);
+    Window->Rewind1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Window->ProgressBar1->value() > 0; }, 5000));
+
+    // The values the bar shows while the second build paints it.
+    struct TBarPaints : QObject {
+        QProgressBar* Bar = nullptr;
+        std::vector<int> Values;
+        bool eventFilter(QObject*, QEvent* Event) override {
+            if (Event->type() == QEvent::Paint) Values.push_back(Bar->value());
+            return false;
+        }
+    } Paints;
+    Paints.Bar = Window->ProgresSBarRM;
+    Window->ProgresSBarRM->installEventFilter(&Paints);
+    Open(DemoPath());
+    Window->ProgresSBarRM->removeEventFilter(&Paints);
+    ASSERT_FALSE(Paints.Values.empty());
+    EXPECT_LE(Paints.Values.front(), 0) << "the previous build's end showed first";
+    EXPECT_EQ(Window->ProgressBar1->value(), 0);
 }
 
 // Counts the paints a widget gets.

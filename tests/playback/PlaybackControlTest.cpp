@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "midi/MidiFile.h"
 #include "playback/FrameClock.h"
 #include "playback/NoteTable.h"
+#include "playback/OpenError.h"
 #include "playback/SongState.h"
 #include "tests/support/SmfBuilder.h"
 
@@ -76,6 +79,24 @@ public:
             if (View.TimerEnabled && Sequencer.Pos < Sequencer.Len) Sequencer.Pos += 100;
         }
     }
+    // A File/Open that must fail: an EOpenError around a TFailure. Gives the message.
+    template <class TFailure>
+    std::string OpenFailing(const std::string& Path) {
+        try {
+            Open(Path);
+        } catch (const EOpenError& Error) {
+            try {
+                std::rethrow_if_nested(Error);
+                ADD_FAILURE() << "nothing nested";
+            } catch (const TFailure&) {
+            } catch (...) {
+                ADD_FAILURE() << "a failure of another kind nested";
+            }
+            return Error.what();
+        }
+        ADD_FAILURE() << "the open did not fail";
+        return {};
+    }
     void ClickBar(int32_t X) {
         Control.ProgressBar1MouseDown(TMouseButton::mbLeft, ssLeft, X, 640);
     }
@@ -122,11 +143,11 @@ TEST_P(StateTable, Transitions) {
                 break;
             case TAct::OpenRefused:
                 Sequencer.RefuseOpen = true;
-                EXPECT_THROW(Open(Files().Other), EMCIDeviceError);
+                OpenFailing<EMCIDeviceError>(Files().Other);
                 Sequencer.RefuseOpen = false;
                 break;
             case TAct::OpenGarbage:
-                EXPECT_THROW(Open(Files().Garbage), EMidiFileError);
+                OpenFailing<EMidiFileError>(Files().Garbage);
                 break;
             case TAct::Play:
                 Control.PlayClick();
@@ -155,6 +176,10 @@ TEST_P(StateTable, Transitions) {
     EXPECT_EQ(View.BannerVisible, E.Banner);
     EXPECT_EQ(View.TimerEnabled, E.Timer);
     EXPECT_EQ(Song.FileLoaded, Sequencer.Opened);
+    // After every open, failed or not, the window shows the song that is loaded, or none.
+    EXPECT_FALSE(View.BuildBarVisible);
+    EXPECT_EQ(Song.SongTitle, Sequencer.Opened ? "song.mid" : "");
+    EXPECT_EQ(View.BannerText, Song.SongTitle);
     switch (E.Sequencer) {
         case TSeq::Nothing:
             EXPECT_FALSE(Sequencer.Opened);
@@ -206,10 +231,19 @@ const TStateCase kStateCases[] = {
      {A::Open, A::ShowBar, A::Play, A::End, A::Click},
      {true, false, false, true, true, TSeq::Playing}},
     // Failed opens: the menus follow what the sequencer still holds.
-    {"RefusedFirstOpen", {A::OpenRefused}, {false, false, false, true, false, TSeq::Nothing}},
+    {"RefusedFirstOpen", {A::OpenRefused}, {false, false, false, false, false, TSeq::Nothing}},
     {"RefusedWhilePlaying",
      {A::Open, A::Play, A::Advance, A::OpenRefused},
-     {false, false, false, true, false, TSeq::Nothing}},
+     {false, false, false, false, false, TSeq::Nothing}},
+    {"RefusedAfterOpened",
+     {A::Open, A::OpenRefused},
+     {false, false, false, false, false, TSeq::Nothing}},
+    {"GarbageAfterOpened",
+     {A::Open, A::OpenGarbage},
+     {true, false, true, true, false, TSeq::AtZeroStopped}},
+    {"GarbageAfterEnd",
+     {A::Open, A::Play, A::End, A::OpenGarbage},
+     {true, false, false, true, false, TSeq::AtZeroStopped}},
     {"GarbageFirstOpen", {A::OpenGarbage}, {false, false, false, false, false, TSeq::Nothing}},
     {"GarbageWhilePlayingLeavesOldSongStopped",
      {A::Open, A::Play, A::Advance, A::OpenGarbage},
@@ -243,6 +277,7 @@ TEST_F(ControlFixture, OpenReadsBuildsOpensAndBuildsTheSceneInOrder) {
                                "view.BuildBar=1", "stage.ResetTimeline",
                                "view.Repaint",    "view.Banner=1",
                                "seq.Open",        "seq.TimeFormat",
+                               "view.SeekBarPosition(0)",
                                "view.BuildBar=0", "view.Play=1",
                                "view.Rewind=1",   "stage.ClearScene",
                                "seq.Position",    "stage.EnterMode(3)"};
@@ -306,10 +341,15 @@ TEST(SongTitle, IsTheTextAfterTheLastSeparator) {
         TSongState Song;
         TMidiFile MidiFile1;
         TPlaybackControl Control{Song, MidiFile1, Sequencer, Stage, View};
-        View.NextPath = C.Path;  // no such file: the title is set before the read fails
-        EXPECT_THROW(Control.OpenClick(), EMidiFileError);
-        EXPECT_EQ(Song.SongTitle, C.Title) << C.Path;
-        EXPECT_EQ(View.BannerText, C.Title);
+        View.NextPath = C.Path;  // no such file: the title is shown before the read fails
+        try {
+            Control.OpenClick();
+            ADD_FAILURE() << "no error";
+        } catch (const EOpenError& Error) {
+            const std::string Message = Error.what();
+            EXPECT_EQ(Message.substr(0, Message.find('\n')), "Cannot open \"" + C.Title + "\":");
+        }
+        EXPECT_EQ(Log[1], "view.BannerText(" + C.Title + ")") << C.Path;
     }
 }
 
@@ -330,17 +370,19 @@ TEST_P(BadFile, PropagatesAndLeavesThePreviousSongPlayable) {
     const int32_t Where = Sequencer.Pos;
     const auto Table = Song.NoteTable;
 
-    View.NextPath = Files().*GetParam().File;
     if (GetParam().NoteTableError)
-        EXPECT_THROW(Control.OpenClick(), ENoteTableError);
+        OpenFailing<ENoteTableError>(Files().*GetParam().File);
     else
-        EXPECT_THROW(Control.OpenClick(), EMidiFileError);
+        OpenFailing<EMidiFileError>(Files().*GetParam().File);
 
     EXPECT_TRUE(Song.FileLoaded);
     EXPECT_EQ(Sequencer.FileName, Files().Good);
     EXPECT_EQ(Sequencer.Pos, Where);
     EXPECT_EQ(Song.NoteTable.size(), Table.size());
-    EXPECT_TRUE(View.BuildBarVisible) << "what was done before the failure stays done";
+    // The window is the loaded song's: its title, no build bar.
+    EXPECT_EQ(Song.SongTitle, "song.mid");
+    EXPECT_EQ(View.BannerText, "song.mid");
+    EXPECT_FALSE(View.BuildBarVisible);
     EXPECT_EQ(Log.back(), "stage.EnterMode(1)") << "the stopped song's scene is rebuilt";
 
     // Play goes on from where the song stood, and the song ends normally.
@@ -363,20 +405,45 @@ const TBadFileCase kBadFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, BadFile, ::testing::ValuesIn(kBadFiles),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// The message's last line says plainly what the file is when it is no MIDI file at all.
+struct TMessageCase {
+    const char* Name;
+    std::optional<std::string> Content;  // none: no such file
+    const char* Added;                   // after the reader's text
+};
+
+class OpenMessage : public ::testing::TestWithParam<TMessageCase> {};
+
+TEST_P(OpenMessage, NamesTheFileAndKeepsTheReadersText) {
+    const fs::path Path = Files().Dir / (std::string(GetParam().Name) + ".mid");
+    if (GetParam().Content) std::ofstream(Path, std::ios::binary) << *GetParam().Content;
+    EXPECT_EQ(OpenErrorMessage(Path.string(), "x.mid", "The reader's text"),
+              std::string("Cannot open \"x.mid\":\nThe reader's text") + GetParam().Added);
+}
+
+const TMessageCase kMessages[] = {
+    {"Empty", std::string(), "\nThe file is empty."},
+    {"Text", std::string("These bytes are no song"), "\nThis is not a MIDI file."},
+    {"HeaderWordCut", std::string("MTh"), "\nThis is not a MIDI file."},
+    {"WaveInRiff", std::string("RIFF\x24\0\0\0WAVEfmt ", 16), "\nThis is not a MIDI file."},
+    {"MidiHeaderWord", std::string("MThd\0\0\0\6", 8), ""},
+    {"RiffMidi", std::string("RIFF\x24\0\0\0RMIDdata", 16), ""},
+    {"Missing", std::nullopt, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenMessage, ::testing::ValuesIn(kMessages),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 TEST_F(ControlFixture, RefusedOpenLeavesNoStopThatFails) {
     Open(Files().Good);
     Control.PlayClick();
     Advance(700);
     Sequencer.RefuseOpen = true;
-    View.NextPath = Files().Other;
-    try {
-        Control.OpenClick();
-        FAIL() << "no error";
-    } catch (const EMCIDeviceError& E) {
-        EXPECT_STREQ(E.what(), "Cannot play this file");
-    }
+    EXPECT_EQ(OpenFailing<EMCIDeviceError>(Files().Other),
+              "Cannot open \"other.mid\":\nCannot play this file");
     EXPECT_FALSE(Song.FileLoaded);
-    EXPECT_EQ(Song.SongTitle, "other.mid");
+    EXPECT_EQ(Song.SongTitle, "") << "nothing is loaded any more";
+    EXPECT_FALSE(View.BannerVisible);
     EXPECT_EQ(Song.LastNote, 2) << "the new table was built before the sequencer refused";
 
     // Neither closing nor the next open reaches the empty sequencer.
@@ -429,6 +496,7 @@ TEST_P(SeekArithmetic, TargetIsWholePerCentsOfTheLengthInWhole100ms) {
     const TSeekCase& C = GetParam();
     Sequencer.LengthOnOpen = C.Length;
     Open(Files().Good);
+    View.SeekBarPosition = -1;  // the open set 0; a seek that does not refresh leaves this
     Control.ProgressBar1MouseDown(TMouseButton::mbLeft, ssLeft, C.X, C.Width);
     EXPECT_EQ(Song.SongTime, C.Target);
     EXPECT_EQ(Sequencer.Pos, C.Target);
