@@ -352,6 +352,12 @@ void TRuvo1::SetTimerEnabled(bool Enabled) {
 
 void TRuvo1::SetPlayEnabled(bool Enabled) {
     Play1->setEnabled(Enabled);
+    // Desktops take Alt+Space for their window menu, so Space also stops, where Play is
+    // disabled and would leave the key unused.
+    if (Enabled)
+        Stop1->setShortcut(Qt::ALT | Qt::Key_Space);
+    else
+        Stop1->setShortcuts({Qt::ALT | Qt::Key_Space, Qt::Key_Space});
 }
 
 void TRuvo1::SetStopEnabled(bool Enabled) {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QOpenGLWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -393,6 +394,60 @@ TEST_F(Player, TheBuildBarPaintsWhileTheEventLoopIsBlocked) {
     EXPECT_EQ(Window->ProgresSBarRM->value(), 100);
     Window->ProgresSBarRM->removeEventFilter(&Counter);
     Window->SetBuildBarVisible(false);
+}
+
+// Types a key on the X server's keyboard (XTEST), as a user at the desktop would: a window
+// manager sees it first and keeps the keys it has taken for itself.
+void TypeKey(const char* Key) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("key"), QLatin1String(Key)}),
+              0)
+        << "xdotool";
+}
+
+bool WindowManagerRuns() {
+    QProcess Probe;
+    Probe.start(QStringLiteral("wmctrl"), {QStringLiteral("-m")});
+    return Probe.waitForFinished(5000) && Probe.exitCode() == 0;
+}
+
+TEST_F(Player, SpaceStopsAPlayingSongAndAltSpaceIsLeftToTheWindowManager) {
+    Open(DemoPath());
+    const auto Type = [&](const char* Key) {
+        if (!Window->isActiveWindow()) {
+            Window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        }
+        TypeKey(Key);
+    };
+    Type("space");
+    ASSERT_TRUE(WaitFor([&] { return Sequencer().IsPlaying(); }, 3000)) << "Space plays";
+    Type("space");
+    ASSERT_TRUE(WaitFor([&] { return !Sequencer().IsPlaying(); }, 3000)) << "Space stops";
+    EXPECT_TRUE(Window->Play1->isEnabled());
+    EXPECT_FALSE(Window->Stop1->isEnabled());
+    Type("space");
+    ASSERT_TRUE(WaitFor([&] { return Sequencer().IsPlaying(); }, 3000)) << "and plays again";
+
+    Type("alt+space");
+    QTest::qWait(500);
+    if (WindowManagerRuns()) {
+        // The window manager opens its window menu; the song plays on. Esc closes the menu.
+        EXPECT_TRUE(Sequencer().IsPlaying()) << "the window manager left Alt+Space to Ruvo";
+        TypeKey("Escape");
+        QTest::qWait(300);
+        Type("space");
+        EXPECT_TRUE(WaitFor([&] { return !Sequencer().IsPlaying(); }, 3000));
+    } else {
+        // Without one, Alt+Space reaches the Stop item.
+        EXPECT_TRUE(WaitFor([&] { return !Sequencer().IsPlaying(); }, 3000));
+    }
+
+    // In the window itself Alt+Space still stops.
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(Sequencer().IsPlaying());
+    Press(Qt::Key_Space, Qt::AltModifier);
+    EXPECT_FALSE(Sequencer().IsPlaying());
 }
 
 TEST_F(Player, AnUnusableOpenGLIsShownOnce) {
