@@ -129,12 +129,18 @@ private:
     xcb_window_t Root;
 };
 
-// Gives the window the focus and types the key, as the X server's keyboard would.
+// Gives the window the focus and types the key, as the X server's keyboard would: through
+// the window manager when one runs, else straight to the window.
 int PressKey(xcb_window_t Window, const char* Key) {
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                              QString::number(Window), QStringLiteral("key"),
-                              QLatin1String(Key)});
+    int Result = 1;
+    for (const char* Focus : {"windowactivate", "windowfocus"}) {
+        Result = QProcess::execute(QStringLiteral("xdotool"),
+                                   {QLatin1String(Focus), QStringLiteral("--sync"),
+                                    QString::number(Window), QStringLiteral("key"),
+                                    QLatin1String(Key)});
+        if (Result == 0) break;
+    }
+    return Result;
 }
 
 bool IsBlack(QRgb Pixel) {
