@@ -31,9 +31,10 @@ TPlaybackControl::TPlaybackControl(TSongState& Song, TMidiFile& MidiFile1, TSequ
     : Song(Song), MidiFile1(MidiFile1), MediaPlayer1(MediaPlayer1), Stage(Stage), View(View) {}
 
 void TPlaybackControl::OpenClick() {
-    const std::optional<std::string> Path = View.ExecuteOpenDialog();
-    if (!Path) return;
+    if (const std::optional<std::string> Path = View.ExecuteOpenDialog()) OpenFile(*Path);
+}
 
+void TPlaybackControl::OpenFile(const std::string& Path) {
     // FileLoaded is true only while the sequencer holds a song, so this Stop cannot fail.
     bool StoppedPrevious = false;
     if (Song.FileLoaded && MediaPlayer1.Position() > 1) {
@@ -46,12 +47,12 @@ void TPlaybackControl::OpenClick() {
         Stage.ResetTimeline();
     }
 
-    Song.SongTitle = TitleOf(*Path);
+    Song.SongTitle = TitleOf(Path);
     View.SetBannerText(Song.SongTitle);
     View.SetBuildBarVisible(true);
 
     try {
-        MidiFile1.SetFilename(*Path);
+        MidiFile1.SetFilename(Path);
         MidiFile1.LoadFile();
         const int32_t EndTick = SongEndTick(MidiFile1);
 
@@ -63,7 +64,7 @@ void TPlaybackControl::OpenClick() {
                        [this](int32_t Position) { View.SetBuildBarPosition(Position); });
 
         View.SetBannerVisible(true);
-        MediaPlayer1.OpenLoaded(*Path, MidiFile1);
+        MediaPlayer1.OpenLoaded(Path, MidiFile1);
         MediaPlayer1.SetTimeFormatMilliseconds();
     } catch (...) {
         // What was done stays done (title, build bar). The song's availability follows what

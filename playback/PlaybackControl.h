@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class TMidiFile;
 class TSequencer;
@@ -33,6 +34,8 @@ public:
     // File/Open: stops the playing song, reads the chosen file, builds its note table, opens it
     // in the sequencer and builds the scene. Does not start playback.
     void OpenClick();
+    // File/Open's steps after its dialog, for a song chosen another way (command line, drop).
+    void OpenFile(const std::string& Path);
     void PlayClick();
     void StopClick();
     // Shows the seek bar.
