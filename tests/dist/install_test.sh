@@ -17,6 +17,15 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Prints the id of the first visible window titled exactly $1, waiting up to 20 s for it.
+wait_for_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.2
+  done
+}
 check() { local what=$1; shift; "$@" >"$WORK/out" 2>&1 || { fail "$what"; cat "$WORK/out"; }; }
 
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 || {
@@ -56,12 +65,7 @@ status=$?
 export XDG_CONFIG_HOME=$WORK/config RUVO_SILENT_AUDIO=1
 "$PREFIX/bin/ruvo" --play --mode 4 "$share/ruvo/demo.mid" >"$WORK/ruvo.log" 2>&1 &
 RUVO_PID=$!
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^Ruvo$' 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.2
-done
+window=$(wait_for_window Ruvo)
 [ -n "$window" ] || { fail "no window titled Ruvo"; cat "$WORK/ruvo.log"; exit 1; }
 sleep 2
 eval "$(xdotool getwindowgeometry --shell "$window")"  # X Y WIDTH HEIGHT
@@ -92,13 +96,7 @@ done
 
 # F1 shows the installed user's guide.
 xdotool windowactivate --sync "$window" key F1 2>/dev/null
-help=""
-for _ in $(seq 50); do
-  help=$(xdotool search --onlyvisible --name '^Ruvo Help$' 2>/dev/null | head -1)
-  [ -n "$help" ] && break
-  sleep 0.2
-done
-[ -n "$help" ] || fail "help window did not open"
+[ -n "$(wait_for_window 'Ruvo Help')" ] || fail "help window did not open"
 
 # Closed as the window manager closes windows: the program ends by itself, cleanly.
 wmctrl -i -c "$window"
