@@ -23,8 +23,7 @@ TFullScreen::TFullScreen(QWidget* Window, QMenu* Menu, QList<QAction*> WindowSiz
     FPointerTimer = new QTimer(this);
     FPointerTimer->setSingleShot(true);
     FPointerTimer->setInterval(PointerHideMs);
-    connect(FPointerTimer, &QTimer::timeout, this,
-            [this] { FWindow->setCursor(Qt::BlankCursor); });
+    connect(FPointerTimer, &QTimer::timeout, this, [this] { FWindow->setCursor(Qt::BlankCursor); });
 
     Window->installEventFilter(this);
 }

@@ -363,7 +363,8 @@ std::unique_ptr<QFileDialog> TRuvo1::CreateOpenDialog() {
     Dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Qt's own dialog, whose filter matching ignores letter case (song.MID is a MIDI file too).
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
-    Dialog->setNameFilters({QStringLiteral("Midi (*.mid *.midi *.rmi)"), QStringLiteral("All files (*)")});
+    Dialog->setNameFilters(
+        {QStringLiteral("Midi (*.mid *.midi *.rmi)"), QStringLiteral("All files (*)")});
     Dialog->setFilter(Dialog->filter() & ~QDir::CaseSensitive);
     Dialog->setDirectory(OpenDialogFolder());
     return Dialog;

@@ -59,9 +59,8 @@ int main(int argc, char* argv[]) {
         // Without a window manager the on-top hint does nothing; keep the splash in front.
         if (SplashScreen.isVisible()) SplashScreen.raise();
         // Once the window shows, so that a message about the song comes over it.
-        QTimer::singleShot(0, &Ruvo1, [&Ruvo1, &CommandLine] {
-            ApplyCommandLine(Ruvo1, CommandLine.Options);
-        });
+        QTimer::singleShot(
+            0, &Ruvo1, [&Ruvo1, &CommandLine] { ApplyCommandLine(Ruvo1, CommandLine.Options); });
 
         Result = Application.exec();
     }

@@ -209,8 +209,7 @@ TEST_F(Desktop, OpenDialogStartsInTheFolderOfTheLastSongEvenAfterAFailedOpen) {
 
     std::unique_ptr<QFileDialog> Dialog = Window->CreateOpenDialog();
     EXPECT_EQ(Dialog->directory().absolutePath(), QDir(Folder.path()).absolutePath());
-    EXPECT_EQ(Dialog->nameFilters(),
-              QStringList({"Midi (*.mid *.midi *.rmi)", "All files (*)"}));
+    EXPECT_EQ(Dialog->nameFilters(), QStringList({"Midi (*.mid *.midi *.rmi)", "All files (*)"}));
     EXPECT_FALSE(Dialog->filter().testFlag(QDir::CaseSensitive));
 
     // Remembered across runs: a new window starts there too; a folder since removed is

@@ -44,7 +44,8 @@ inline void Write(const std::string& Path) {
     for (uint32_t I = 0; I < Frames + 46; ++I)  // 46 zero samples must follow each sample
         Put(Samples, I < Frames ? uint32_t(uint16_t(I % 100 < 50 ? 12000 : -12000)) : 0, 2);
 
-    Bytes Version, Engine = {'E', 'M', 'U', '8', '0', '0', '0', 0}, Name = {'T', 'i', 'n', 'y', 0, 0};
+    Bytes Version, Engine = {'E', 'M', 'U', '8', '0', '0', '0', 0},
+                   Name = {'T', 'i', 'n', 'y', 0, 0};
     Put(Version, 2, 2);
     Put(Version, 1, 2);
 

@@ -22,24 +22,28 @@ struct TStop {
 // a polygon in one colour.
 struct TShape {
     enum { RoundRect, Circle, Polygon } Kind;
-    QPolygonF Points;         // Polygon
-    QPointF Centre;           // Circle
-    double Radius = 0;        // Circle; corner radius of RoundRect
-    QRectF Rect;              // RoundRect
+    QPolygonF Points;          // Polygon
+    QPointF Centre;            // Circle
+    double Radius = 0;         // Circle; corner radius of RoundRect
+    QRectF Rect;               // RoundRect
     std::vector<TStop> Stops;  // gradient, or one stop for a plain colour
 };
 
 std::vector<TShape> Shapes() {
     std::vector<TShape> List;
-    List.push_back({TShape::RoundRect, {}, {}, 44, QRectF(8, 8, 240, 240),
+    List.push_back({TShape::RoundRect,
+                    {},
+                    {},
+                    44,
+                    QRectF(8, 8, 240, 240),
                     {{0, QColor(22, 24, 70)}, {1, QColor(4, 4, 18)}}});
     const auto Circle = [&](double X, double Y, double R, std::vector<TStop> Stops) {
         List.push_back({TShape::Circle, {}, QPointF(X, Y), R, {}, std::move(Stops)});
     };
     // The core and its glow.
     Circle(128, 136, 84, {{0, QColor(90, 170, 255, 170)}, {1, QColor(30, 60, 200, 0)}});
-    Circle(128, 136, 40, {{0, QColor(215, 240, 255)}, {0.7, QColor(70, 140, 240)},
-                          {1, QColor(40, 90, 210)}});
+    Circle(128, 136, 40,
+           {{0, QColor(215, 240, 255)}, {0.7, QColor(70, 140, 240)}, {1, QColor(40, 90, 210)}});
     // A comet whose tail shrinks away from its head.
     for (int I = 5; I >= 0; --I)
         Circle(196 - I * 13, 62 + I * 5.5, 15 - I * 1.8,
