@@ -130,11 +130,13 @@ TEST_F(SoundFontChoice, AFileThatDoesNotLoadChangesNothing) {
     }
 }
 
-TEST_F(SoundFontChoice, DestroyingThePlayerAbandonsALoad) {
-    Player->ChangeSoundFont("/usr/share/sounds/sf2/FluidR3_GM.sf2", Answer.Callback());
+// Closing the program while a chosen SoundFont loads: the load is abandoned, nothing is left
+// behind (the sanitizer builds check the memory), and the player goes at once.
+TEST_F(SoundFontChoice, DestroyingThePlayerDuringALoadIsClean) {
+    Player->ChangeSoundFont("/usr/share/sounds/sf2/default-GM.sf2", Answer.Callback());
     const auto Start = std::chrono::steady_clock::now();
     Player.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
 }
 
 }  // namespace

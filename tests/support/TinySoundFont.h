@@ -15,7 +15,7 @@ namespace tinysf {
 using Bytes = std::vector<char>;
 
 inline void Put(Bytes& B, uint32_t V, int Size) {
-    for (int I = 0; I < Size; ++I) B.push_back(char((V >> (8 * I)) & 0xFF));
+    for (int I = 0; I < Size; ++I) B.push_back(char(I < 4 ? (V >> (8 * I)) & 0xFF : 0));
 }
 
 inline void PutName(Bytes& B, const char* Name) {
