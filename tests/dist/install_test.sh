@@ -48,10 +48,12 @@ done
 check "desktop-file-validate" desktop-file-validate "$share/applications/$APP_ID.desktop"
 check "appstreamcli validate" appstreamcli validate --no-net "$share/metainfo/$APP_ID.metainfo.xml"
 grep -q '^Exec=ruvo %f$' "$share/applications/$APP_ID.desktop" || fail "Exec line"
-for page in "$share"/man/man1/*.1; do
-  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
-  [ -z "$warnings" ] || fail "man page $page: $warnings"
-done
+if command -v groff >/dev/null; then
+  for page in "$share"/man/man1/*.1; do
+    warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+    [ -z "$warnings" ] || fail "man page $page: $warnings"
+  done
+fi
 
 # The command line, without any window.
 "$PREFIX/bin/ruvo" --help >"$WORK/help" 2>&1 && grep -q -- '--mode <1-4>' "$WORK/help" ||
