@@ -1,3 +1,4 @@
+#include "app/AssetPath.h"
 #include "app/About.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent) {
     Picture->setGeometry(12, 8, 257, 89);
     Picture->setScaledContents(true);
     Picture->setPixmap(QPixmap::fromImage(
-        LoadJpegImage(QCoreApplication::applicationDirPath() + QStringLiteral("/about.jpg"))));
+        LoadJpegImage(AssetPath(QStringLiteral("about.jpg")))));
 
     Created = new QLabel(QStringLiteral("Written by the Ruvo developers"), Panel1);
     Created->setObjectName(QStringLiteral("Created"));

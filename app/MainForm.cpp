@@ -16,10 +16,17 @@
 #include <array>
 
 #include "app/About.h"
+#include "app/AssetPath.h"
+#include "app/DropTarget.h"
+#include "app/EmptyViewHint.h"
 #include "app/ErrorGuard.h"
+#include "app/FullScreen.h"
 #include "app/HelpWindow.h"
 #include "app/MousePress.h"
 #include "app/ScreenPlacement.h"
+#include "app/SeekBarText.h"
+#include "app/Settings.h"
+#include "app/SoundFontChoice.h"
 #include "app/WindowZoom.h"
 #include "visuals/Random.h"
 
@@ -60,6 +67,7 @@ TRuvo1::TRuvo1(QWidget* Parent)
     SetBackground(this, QColor(192, 192, 192));
     CreateControls();
     CreateMenu();
+    AddDesktopFeatures();
 
     Timer1.SetInterval(100);
     Timer1.SetThreadPriority(TThreadPriority::tpTimeCritical);
@@ -210,14 +218,22 @@ void TRuvo1::CreateMenu() {
                         &TRuvo1::RuvoHelp1Click);
 }
 
+void TRuvo1::AddDesktopFeatures() {
+    FullScreen = new TFullScreen(this, View1, {ZoomIn1, ZoomOut1, N1001});
+    SoundFontChoice = new TSoundFontChoice(this, Realtime1, MediaPlayer1);
+    new TDropTarget(this, [this](const QString& Path) { OpenSong(Path); });
+    EmptyViewHint = new TEmptyViewHint(GLSceneViewer1);
+    if (const QString Font = RememberedSoundFont(); !Font.isEmpty())
+        SoundFontChoice->Load(Font, false);
+}
+
 void TRuvo1::Run(void (TRuvo1::*Handler)()) {
     Guarded(this, [this, Handler] { (this->*Handler)(); });
 }
 
 void TRuvo1::FormCreate() {
     Randomize();
-    HelpFile =
-        QCoreApplication::applicationDirPath() + QDir::separator() + QStringLiteral("Rh.hlp");
+    HelpFile = AssetPath(QStringLiteral("Rh.hlp"));
     Song.VisualMode = 1;
     Song.FileLoaded = false;
 }
@@ -273,7 +289,32 @@ void TRuvo1::RuvoHelp1Click() {
 }
 
 void TRuvo1::OpenClick() {
-    Control.OpenClick();
+    if (const std::optional<std::string> Path = ExecuteOpenDialog()) OpenFile(*Path);
+}
+
+void TRuvo1::OpenSong(const QString& Path) {
+    Guarded(this, [&] { OpenFile(Path.toStdString()); });
+}
+
+void TRuvo1::OpenFile(const std::string& Path) {
+    RememberSongFolder(QString::fromStdString(Path));
+    try {
+        Control.OpenFile(Path);
+    } catch (...) {
+        AfterOpen();
+        throw;
+    }
+    AfterOpen();
+}
+
+void TRuvo1::AfterOpen() {
+    if (Song.FileLoaded) EmptyViewHint->hide();
+    ShowSongTime();
+}
+
+void TRuvo1::ShowSongTime() {
+    ProgressBar1->setTextVisible(Song.FileLoaded);
+    if (Song.FileLoaded) ProgressBar1->setFormat(SeekBarText(Song.SongTime, MediaPlayer1.Length()));
 }
 
 void TRuvo1::Close1Click() {
@@ -335,8 +376,10 @@ std::unique_ptr<QFileDialog> TRuvo1::CreateOpenDialog() {
     Dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Qt's own dialog, whose filter matching ignores letter case (song.MID is a MIDI file too).
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
-    Dialog->setNameFilter(QStringLiteral("Midi (*.mid)"));
+    Dialog->setNameFilters(
+        {QStringLiteral("Midi (*.mid *.midi *.rmi)"), QStringLiteral("All files (*)")});
     Dialog->setFilter(Dialog->filter() & ~QDir::CaseSensitive);
+    Dialog->setDirectory(OpenDialogFolder());
     return Dialog;
 }
 
@@ -402,6 +445,7 @@ void TRuvo1::SetSeekBarVisible(bool Visible) {
 
 void TRuvo1::SetSeekBarPosition(int32_t Position) {
     ProgressBar1->setValue(Position);
+    ShowSongTime();
 }
 
 void TRuvo1::RepaintNow() {

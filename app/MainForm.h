@@ -25,6 +25,8 @@ class QProgressBar;
 class QWidget;
 class THelpWindow;
 class TAboutBox;
+class TFullScreen;
+class TSoundFontChoice;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -113,10 +115,18 @@ public:
     void SetOuterWidth(int Width);
     void SetOuterHeight(int Height);
 
-    // OpenDialog1 as File/Open shows it: one "Midi" filter on *.mid, any letter case.
+    // OpenDialog1 as File/Open shows it: a "Midi" filter on *.mid, *.midi and *.rmi in any
+    // letter case, then all files; it starts in the remembered folder.
     std::unique_ptr<QFileDialog> CreateOpenDialog();
 
     THelpWindow* HelpWindow() const { return FHelpWindow; }
+
+    // File/Open's steps for a song chosen another way (command line, drop), its error shown
+    // as File/Open shows it.
+    void OpenSong(const QString& Path);
+    TFullScreen* FullScreen = nullptr;
+    TSoundFontChoice* SoundFontChoice = nullptr;
+    QLabel* EmptyViewHint = nullptr;
 
     // TPlaybackView
     std::optional<std::string> ExecuteOpenDialog() override;
@@ -143,6 +153,14 @@ protected:
 private:
     void CreateControls();
     void CreateMenu();
+    // What the window adds for the desktop: full screen, SoundFont choice, drops, the hint.
+    void AddDesktopFeatures();
+    // File/Open after its dialog, with the window's own steps around it: the song's folder
+    // remembered for the dialog, then the hint and the time text following the open.
+    void OpenFile(const std::string& Path);
+    void AfterOpen();
+    // The seek bar's time text while a song is loaded.
+    void ShowSongTime();
     QAction* AddItem(QMenu* Menu, const char* Name, const QString& Caption,
                      const QKeySequence& Shortcut, void (TRuvo1::*Handler)());
     // The View handlers' common steps: check marks, VisualMode, then the mode's scene.

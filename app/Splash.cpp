@@ -1,3 +1,4 @@
+#include "app/AssetPath.h"
 #include "app/Splash.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ TSplashScreen::TSplashScreen(QWidget* Parent)
     Image1->setGeometry(4, 1, 300, 200);
     Image1->setScaledContents(true);
     Image1->setPixmap(QPixmap::fromImage(
-        LoadJpegImage(QCoreApplication::applicationDirPath() + QStringLiteral("/splash.jpg"))));
+        LoadJpegImage(AssetPath(QStringLiteral("splash.jpg")))));
     connect(Image1, &TClickableLabel::Clicked, this,
             [this] { Guarded(this, [this] { Image1Click(); }); });
 

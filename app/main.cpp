@@ -1,12 +1,46 @@
+#include <QAction>
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
 
 #include "app/About.h"
+#include "app/CommandLine.h"
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
+#include "app/SoundFontChoice.h"
 #include "app/Splash.h"
 #include "scene/GLSceneViewer.h"
 
+namespace {
+
+// The command line's requests, in the order a user would make them: the SoundFont, the
+// visualisation, the song, then Play.
+void ApplyCommandLine(TRuvo1& Ruvo1, const TCommandLine& Options) {
+    if (!Options.SoundFont.isEmpty()) Ruvo1.SoundFontChoice->Load(Options.SoundFont, false);
+    if (Options.Mode >= 1 && Options.Mode <= 4) {
+        QAction* const Items[] = {Ruvo1.Sphere1, Ruvo1.N6arc1, Ruvo1.RotateSphere1, Ruvo1.Flare1};
+        Items[Options.Mode - 1]->trigger();
+    }
+    if (!Options.File.isEmpty()) Ruvo1.OpenSong(Options.File);
+    if (Options.Play && Ruvo1.Play1->isEnabled()) Ruvo1.Play1->trigger();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    TCommandLineResult CommandLine;
+    {
+        // Read before any window, so that --help and bad options need no display.
+        QCoreApplication Arguments(argc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral(RUVO_VERSION));
+        CommandLine = ParseCommandLine(QCoreApplication::arguments());
+    }
+    if (CommandLine.Exit) {
+        std::fputs(CommandLine.Output.toLocal8Bit().constData(),
+                   CommandLine.ExitCode == 0 ? stdout : stderr);
+        return CommandLine.ExitCode;
+    }
+
     TGLSceneViewer::SetDefaultSurfaceFormat();
 
     QApplication Application(argc, argv);
@@ -17,12 +51,16 @@ int main(int argc, char* argv[]) {
 
         // No display name: Qt would append it to every window title ("About — Ruvo").
         QApplication::setApplicationName(QStringLiteral("Ruvo"));
+        QApplication::setApplicationVersion(QStringLiteral(RUVO_VERSION));
 
         TRuvo1 Ruvo1;
         Ruvo1.AboutBox = new TAboutBox(&Ruvo1);
         Ruvo1.show();
         // Without a window manager the on-top hint does nothing; keep the splash in front.
         if (SplashScreen.isVisible()) SplashScreen.raise();
+        // Once the window shows, so that a message about the song comes over it.
+        QTimer::singleShot(
+            0, &Ruvo1, [&Ruvo1, &CommandLine] { ApplyCommandLine(Ruvo1, CommandLine.Options); });
 
         Result = Application.exec();
     }

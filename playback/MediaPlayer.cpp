@@ -141,6 +141,19 @@ bool LoadSoundFont(fluid_synth_t* Synth, fluid_settings_t* Settings, const std::
     return Id != FLUID_FAILED;
 }
 
+fluid_settings_t* NewSynthSettings(int SampleRate) {
+    fluid_settings_t* Settings = new_fluid_settings();
+    if (!Settings) return nullptr;
+    fluid_settings_setnum(Settings, "synth.sample-rate", SampleRate);
+    fluid_settings_setnum(Settings, "synth.gain", kGain);
+    // Locking 150 MB of samples in RAM fails for ordinary users and buys nothing here.
+    fluid_settings_setint(Settings, "synth.lock-memory", 0);
+    // Only the samples of the presets a song can use are loaded, mostly a fraction of a GM
+    // font. Which ones is decided at open (PinPresets), never while rendering.
+    fluid_settings_setint(Settings, "synth.dynamic-sample-loading", 1);
+    return Settings;
+}
+
 std::string BaseName(const std::string& Path) {
     const size_t Slash = Path.find_last_of("/\\");
     return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
@@ -163,6 +176,7 @@ TMediaPlayer::~TMediaPlayer() {
     // renders it crashes.
     FShuttingDown = true;
     if (FStarter.joinable()) FStarter.join();
+    AbandonSoundFontLoad();
     {
         std::lock_guard<std::mutex> Lock(FLock);
         FPlaying = false;
@@ -177,22 +191,14 @@ TMediaPlayer::~TMediaPlayer() {
     FSilentWake.notify_all();
     if (FSilentThread.joinable()) FSilentThread.join();
     if (FSynth) delete_fluid_synth(FSynth);
+    if (FChosenSettings) delete_fluid_settings(FChosenSettings);
     if (FSettings) delete_fluid_settings(FSettings);
 }
 
 void TMediaPlayer::StartEngine() {
     std::string Error;
-    FSettings = new_fluid_settings();
-    if (FSettings) {
-        fluid_settings_setnum(FSettings, "synth.sample-rate", FSampleRate);
-        fluid_settings_setnum(FSettings, "synth.gain", kGain);
-        // Locking 150 MB of samples in RAM fails for ordinary users and buys nothing here.
-        fluid_settings_setint(FSettings, "synth.lock-memory", 0);
-        // Only the samples of the presets a song can use are loaded, mostly a fraction of a GM
-        // font. Which ones is decided at open (PinPresets), never while rendering.
-        fluid_settings_setint(FSettings, "synth.dynamic-sample-loading", 1);
-        FSynth = new_fluid_synth(FSettings);
-    }
+    FSettings = NewSynthSettings(FSampleRate);
+    if (FSettings) FSynth = new_fluid_synth(FSettings);
     if (!FSynth) {
         Error = "The software synthesizer cannot be started";
     } else if (FShuttingDown) {
@@ -482,6 +488,7 @@ void TMediaPlayer::RequireOpen() const {
 
 void TMediaPlayer::Play() {
     RequireOpen();
+    UseLoadedSoundFont();
     std::lock_guard<std::mutex> Lock(FLock);
     FPlaying = true;
     FPlayingFlag = true;
@@ -596,4 +603,71 @@ void TMediaPlayer::RenderOffline(const std::string& WavPath, int32_t TailMs) {
     }
     Stop();
     if (!Out.flush()) throw EMCIDeviceError("Cannot write \"" + WavPath + "\"");
+}
+
+void TMediaPlayer::ChangeSoundFont(const std::string& Path,
+                                   std::function<void(const std::string& Error)> Loaded) {
+    AbandonSoundFontLoad();
+    FFontLoadCancel = false;
+    FFontLoader = std::thread([this, Path, Loaded = std::move(Loaded)] {
+        // A synthesizer of its own, set up as the first one, so that the one playing is never
+        // held up while the file is read, and stays as it is when the file does not load.
+        fluid_settings_t* Settings = NewSynthSettings(FSampleRate);
+        fluid_synth_t* Synth = Settings ? new_fluid_synth(Settings) : nullptr;
+        const bool Ok = Synth && ::LoadSoundFont(Synth, Settings, Path, FFontLoadCancel);
+        if (!Ok || FFontLoadCancel) {
+            if (Synth) delete_fluid_synth(Synth);
+            if (Settings) delete_fluid_settings(Settings);
+            if (!FFontLoadCancel)
+                Loaded("The SoundFont \"" + Path +
+                       "\" cannot be loaded: it is missing, unreadable or not a SoundFont "
+                       "(.sf2 or .sf3). The previous SoundFont stays in use.");
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> Lock(FFontLock);
+            FLoadedSynth = Synth;
+            FLoadedSettings = Settings;
+        }
+        Loaded({});
+    });
+}
+
+void TMediaPlayer::AbandonSoundFontLoad() {
+    FFontLoadCancel = true;
+    if (FFontLoader.joinable()) FFontLoader.join();
+    std::lock_guard<std::mutex> Lock(FFontLock);
+    if (FLoadedSynth) delete_fluid_synth(FLoadedSynth);
+    if (FLoadedSettings) delete_fluid_settings(FLoadedSettings);
+    FLoadedSynth = nullptr;
+    FLoadedSettings = nullptr;
+}
+
+void TMediaPlayer::UseLoadedSoundFont() {
+    if (FPlayingFlag) return;
+    fluid_synth_t* Synth = nullptr;
+    fluid_settings_t* Settings = nullptr;
+    {
+        std::lock_guard<std::mutex> Lock(FFontLock);
+        if (!FLoadedSynth) return;
+        WaitForEngine();  // the first synthesizer is the renderer's until the engine runs
+        std::swap(Synth, FLoadedSynth);
+        std::swap(Settings, FLoadedSettings);
+    }
+    fluid_synth_set_gain(Synth, fluid_synth_get_gain(FSynth));
+    fluid_synth_t* Previous = nullptr;
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        Previous = FSynth;
+        FSynth = Synth;
+        // The new synthesizer takes over the channels of the song where it stands.
+        RestoreLocked(ChannelStateBefore(FSchedule.Events, FNext));
+    }
+    // The pins were the previous synthesizer's; the song's presets load into the new one now,
+    // not while it renders.
+    FPinned.clear();
+    if (FOpen) PinPresets(FSchedule.Events);
+    delete_fluid_synth(Previous);
+    if (FChosenSettings) delete_fluid_settings(FChosenSettings);
+    FChosenSettings = Settings;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,6 +58,16 @@ public:
     void Rewind() override;
     int32_t Length() override;
     bool IsOpen() const override;
+
+    // SoundFont choice: loads Path in the background into a synthesizer of its own, as the
+    // first SoundFont is loaded, then calls Loaded on the loading thread with an empty text,
+    // or with the message when the file does not load (the current SoundFont then stays). A
+    // later choice abandons a load still under way.
+    void ChangeSoundFont(const std::string& Path,
+                         std::function<void(const std::string& Error)> Loaded);
+    // Changes to a SoundFont that has finished loading, unless a song plays; Play changes to it
+    // otherwise. Does nothing when none is waiting.
+    void UseLoadedSoundFont();
 
     bool IsPlaying() const;
     // False until Open has started the synthesizer, and when a clock other than the sound
@@ -129,4 +140,15 @@ private:
     std::atomic<bool> FOpen{false};
     std::atomic<bool> FPlayingFlag{false};  // FPlaying, readable without the lock
     std::atomic<int32_t> FPositionMs{0};    // Position, readable without the lock
+
+    // SoundFont choice: the loading thread, the synthesizer it loaded (waiting for
+    // UseLoadedSoundFont), and the settings of the chosen synthesizer in use (the first
+    // synthesizer's stay in FSettings, which the sound device keeps).
+    void AbandonSoundFontLoad();
+    std::thread FFontLoader;
+    std::atomic<bool> FFontLoadCancel{false};
+    std::mutex FFontLock;
+    _fluid_synth_t* FLoadedSynth = nullptr;
+    _fluid_hashtable_t* FLoadedSettings = nullptr;
+    _fluid_hashtable_t* FChosenSettings = nullptr;
 };

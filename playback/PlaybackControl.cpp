@@ -33,9 +33,10 @@ TPlaybackControl::TPlaybackControl(TSongState& Song, TMidiFile& MidiFile1, TSequ
     : Song(Song), MidiFile1(MidiFile1), MediaPlayer1(MediaPlayer1), Stage(Stage), View(View) {}
 
 void TPlaybackControl::OpenClick() {
-    const std::optional<std::string> Path = View.ExecuteOpenDialog();
-    if (!Path) return;
+    if (const std::optional<std::string> Path = View.ExecuteOpenDialog()) OpenFile(*Path);
+}
 
+void TPlaybackControl::OpenFile(const std::string& Path) {
     // FileLoaded is true only while the sequencer holds a song, so this Stop cannot fail.
     bool StoppedPrevious = false;
     if (Song.FileLoaded && MediaPlayer1.Position() > 1) {
@@ -49,12 +50,12 @@ void TPlaybackControl::OpenClick() {
     }
 
     const std::string LoadedTitle = Song.SongTitle;
-    Song.SongTitle = TitleOf(*Path);
+    Song.SongTitle = TitleOf(Path);
     View.SetBannerText(Song.SongTitle);
     View.SetBuildBarVisible(true);
 
     try {
-        MidiFile1.SetFilename(*Path);
+        MidiFile1.SetFilename(Path);
         MidiFile1.LoadFile();
         const int32_t EndTick = SongEndTick(MidiFile1);
 
@@ -66,12 +67,12 @@ void TPlaybackControl::OpenClick() {
                        [this](int32_t Position) { View.SetBuildBarPosition(Position); });
 
         View.SetBannerVisible(true);
-        MediaPlayer1.OpenLoaded(*Path, MidiFile1);
+        MediaPlayer1.OpenLoaded(Path, MidiFile1);
         MediaPlayer1.SetTimeFormatMilliseconds();
     } catch (const std::exception& Error) {
         KeepLoadedSong(StoppedPrevious, LoadedTitle);
         std::throw_with_nested(
-            EOpenError(OpenErrorMessage(*Path, TitleOf(*Path), Error.what())));
+            EOpenError(OpenErrorMessage(Path, TitleOf(Path), Error.what())));
     } catch (...) {
         KeepLoadedSong(StoppedPrevious, LoadedTitle);
         throw;

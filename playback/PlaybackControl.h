@@ -35,6 +35,8 @@ public:
     // in the sequencer and builds the scene. Does not start playback. A failure is thrown as
     // EOpenError naming the file, with the failure nested inside.
     void OpenClick();
+    // File/Open's steps after its dialog, for a song chosen another way (command line, drop).
+    void OpenFile(const std::string& Path);
     void PlayClick();
     void StopClick();
     // Shows the seek bar.

@@ -1,5 +1,8 @@
-// Draws Ruvo's splash (300 x 200) and About (257 x 89) pictures and writes them as JPEG files:
-//   ruvo-make-pictures <output folder>
+// Draws Ruvo's splash (300 x 200) and About (257 x 89) pictures and writes them as JPEG files,
+// and, given a second folder, the program's icon for the desktop (SVG and PNG sizes):
+//   ruvo-make-pictures <output folder> [<icon folder>]
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "tools/make-pictures/AppIcon.h"
 
 namespace {
 
@@ -156,18 +161,34 @@ QImage DrawAbout() {
     return Picture;
 }
 
+// The icon as the hicolor theme wants it: Folder/ruvo.svg and Folder/<N>x<N>/ruvo.png.
+bool WriteIcons(const QString& Folder) {
+    QFile Svg(Folder + QStringLiteral("/ruvo.svg"));
+    if (!Svg.open(QIODevice::WriteOnly) || Svg.write(AppIconSvg().toUtf8()) < 0) return false;
+    for (int Size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString Sized = Folder + QStringLiteral("/%1x%1").arg(Size);
+        if (!QDir().mkpath(Sized) || !DrawAppIcon(Size).save(Sized + QStringLiteral("/ruvo.png")))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication Application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ruvo-make-pictures <output folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: ruvo-make-pictures <output folder> [<icon folder>]\n");
         return 2;
     }
     const QString Folder = QString::fromLocal8Bit(argv[1]);
     if (!WriteJpeg(DrawSplash(), Folder + QStringLiteral("/splash.jpg")) ||
         !WriteJpeg(DrawAbout(), Folder + QStringLiteral("/about.jpg"))) {
         std::fprintf(stderr, "ruvo-make-pictures: cannot write to %s\n", argv[1]);
+        return 1;
+    }
+    if (argc == 3 && !WriteIcons(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "ruvo-make-pictures: cannot write to %s\n", argv[2]);
         return 1;
     }
     return 0;

@@ -1,0 +1,97 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// One row per option: how it looks, and how its value goes into the options. A reader
+// returns an error text, or an empty string when the value is fine. New options are added
+// here and nowhere else.
+struct TOptionRow {
+    QCommandLineOption Option;
+    std::function<QString(const QCommandLineParser&, const QCommandLineOption&, TCommandLine&)>
+        Read;
+};
+
+std::vector<TOptionRow> OptionRows() {
+    std::vector<TOptionRow> Rows;
+    Rows.push_back({QCommandLineOption(QStringLiteral("play"),
+                                       QStringLiteral("Start playing the song once it is open.")),
+                    [](const QCommandLineParser& Parser, const QCommandLineOption& Option,
+                       TCommandLine& Options) {
+                        Options.Play = Parser.isSet(Option);
+                        return QString();
+                    }});
+    Rows.push_back(
+        {QCommandLineOption(QStringLiteral("mode"),
+                            QStringLiteral("Visualisation: 1 Flying cube, 2 Jumping cylinder, "
+                                           "3 Chaotic Sphere, 4 Flare."),
+                            QStringLiteral("1-4")),
+         [](const QCommandLineParser& Parser, const QCommandLineOption& Option,
+            TCommandLine& Options) {
+             if (!Parser.isSet(Option)) return QString();
+             bool Number = false;
+             const int Mode = Parser.value(Option).toInt(&Number);
+             if (!Number || Mode < 1 || Mode > 4)
+                 return QStringLiteral("--mode takes a number from 1 to 4, not \"%1\".")
+                     .arg(Parser.value(Option));
+             Options.Mode = Mode;
+             return QString();
+         }});
+    Rows.push_back({QCommandLineOption(QStringLiteral("soundfont"),
+                                       QStringLiteral("SoundFont (.sf2 or .sf3) for this run."),
+                                       QStringLiteral("FILE")),
+                    [](const QCommandLineParser& Parser, const QCommandLineOption& Option,
+                       TCommandLine& Options) {
+                        if (Parser.isSet(Option)) Options.SoundFont = Parser.value(Option);
+                        return QString();
+                    }});
+    return Rows;
+}
+
+}  // namespace
+
+TCommandLineResult ParseCommandLine(const QStringList& Arguments) {
+    QCommandLineParser Parser;
+    Parser.setApplicationDescription(
+        QStringLiteral("Plays a Standard MIDI File and shows its notes in a 3D scene."));
+    const QCommandLineOption Help = Parser.addHelpOption();
+    const QCommandLineOption Version = Parser.addVersionOption();
+    const std::vector<TOptionRow> Rows = OptionRows();
+    for (const TOptionRow& Row : Rows) Parser.addOption(Row.Option);
+    Parser.addPositionalArgument(QStringLiteral("FILE.mid"), QStringLiteral("The song to open."),
+                                 QStringLiteral("[FILE.mid]"));
+
+    TCommandLineResult Result;
+    const auto Fail = [&](const QString& Message) {
+        Result.Exit = true;
+        Result.ExitCode = 1;
+        Result.Output = Message + QLatin1Char('\n') + Parser.helpText();
+        return Result;
+    };
+    if (!Parser.parse(Arguments)) return Fail(Parser.errorText());
+    if (Parser.isSet(Help)) {
+        Result.Exit = true;
+        Result.Output = Parser.helpText();
+        return Result;
+    }
+    if (Parser.isSet(Version)) {
+        Result.Exit = true;
+        Result.Output = QStringLiteral("ruvo %1\n").arg(QCoreApplication::applicationVersion());
+        return Result;
+    }
+    for (const TOptionRow& Row : Rows) {
+        const QString Error = Row.Read(Parser, Row.Option, Result.Options);
+        if (!Error.isEmpty()) return Fail(Error);
+    }
+    const QStringList Files = Parser.positionalArguments();
+    if (Files.size() > 1) return Fail(QStringLiteral("Only one song can be opened at a time."));
+    if (!Files.isEmpty()) Result.Options.File = Files.first();
+    if (Result.Options.Play && Result.Options.File.isEmpty())
+        return Fail(QStringLiteral("--play needs a song to play."));
+    return Result;
+}

@@ -1,0 +1,56 @@
+#include "app/DropTarget.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+bool IsMidiFileName(const QString& Name) {
+    const QString Suffix = QFileInfo(Name).suffix().toLower();
+    return Suffix == QLatin1String("mid") || Suffix == QLatin1String("midi") ||
+           Suffix == QLatin1String("rmi");
+}
+
+QString DroppedMidiFile(const QMimeData* Data) {
+    if (!Data || !Data->hasUrls() || Data->urls().isEmpty()) return {};
+    const QUrl First = Data->urls().constFirst();
+    if (!First.isLocalFile() || !IsMidiFileName(First.fileName())) return {};
+    return First.toLocalFile();
+}
+
+TDropTarget::TDropTarget(QWidget* Window, std::function<void(const QString&)> Open)
+    : QObject(Window), FOpen(std::move(Open)) {
+    Window->setAcceptDrops(true);
+    Window->installEventFilter(this);
+}
+
+bool TDropTarget::eventFilter(QObject* Watched, QEvent* Event) {
+    switch (Event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* Drag = static_cast<QDragMoveEvent*>(Event);
+            if (DroppedMidiFile(Drag->mimeData()).isEmpty())
+                Drag->ignore();
+            else
+                Drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* Drop = static_cast<QDropEvent*>(Event);
+            const QString Path = DroppedMidiFile(Drop->mimeData());
+            if (Path.isEmpty()) {
+                Drop->ignore();
+                return true;
+            }
+            Drop->acceptProposedAction();
+            // Open after the drop has returned: the program that dragged should not wait for
+            // the song to load, nor for a message box.
+            QTimer::singleShot(0, this, [this, Path] { FOpen(Path); });
+            return true;
+        }
+        default:
+            return QObject::eventFilter(Watched, Event);
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// What Ruvo remembers between runs, in one small file of the user's config folder
+// (~/.config/Ruvo/Ruvo.conf). Full screen is not remembered: every run starts in a window.
+
+// The folder the open dialog starts in: that of the last song opened if it still exists,
+// else the user's Music folder, else home.
+QString OpenDialogFolder();
+// Remembers the folder of a song about to be opened (also when the open then fails).
+void RememberSongFolder(const QString& SongPath);
+
+// The SoundFont the user chose, or an empty string for the default one.
+QString RememberedSoundFont();
+void RememberSoundFont(const QString& Path);
