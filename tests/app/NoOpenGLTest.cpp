@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QTest>
+#include <QRect>
 
 #include "app/MainForm.h"
 #include "tests/support/ModalDrivers.h"
@@ -27,9 +28,14 @@ TEST(NoOpenGL, TheWindowShowsABlackViewAndSaysWhy) {
     EXPECT_EQ(qobject_cast<QOpenGLWidget*>(Window.GLSceneViewer1), nullptr);
     const QImage View = Window.GLSceneViewer1->grab().toImage();
     ASSERT_FALSE(View.isNull());
+    // The how-to-open hint is a label of its own over the view: everything else is black.
+    QRect Hint;
+    for (const QWidget* Child : Window.GLSceneViewer1->findChildren<QWidget*>())
+        if (Child->isVisible()) Hint = Hint.united(Child->geometry());
     int NotBlack = 0;
     for (int Y = 0; Y < View.height(); ++Y)
-        for (int X = 0; X < View.width(); ++X) NotBlack += (View.pixel(X, Y) & 0xffffff) != 0;
+        for (int X = 0; X < View.width(); ++X)
+            NotBlack += !Hint.contains(X, Y) && (View.pixel(X, Y) & 0xffffff) != 0;
     EXPECT_EQ(NotBlack, 0);
 
     // The rest of the window works on.

@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCliCase{"BadSize", "@DEMO --out @OUT --size 640", 1, "bad value '640' for --size"},
         TCliCase{"UnknownOption", "@DEMO --out @OUT --fast 1", 1, "unknown option '--fast'"},
         TCliCase{"MissingValue", "@DEMO --out", 1, "needs a value"},
-        TCliCase{"NotAMidiFile", "@FILE --out @OUT", 2, "test-file: Read beyond end of file"},
-        TCliCase{"MissingFile", "/nonexistent/x.mid --out @OUT", 2, "x.mid: File not found"},
+        TCliCase{"NotAMidiFile", "@FILE --out @OUT", 2, "Cannot open \"ruvo-render-test-file\":\nRead beyond end of file"},
+        TCliCase{"MissingFile", "/nonexistent/x.mid --out @OUT", 2, "Cannot open \"x.mid\":\nFile not found"},
         TCliCase{"FolderUnderAFile", "@DEMO --out @FILE/sub", 2, "cannot create the folder"},
         TCliCase{"Help", "--help", 0, ""}),
     [](const auto& Info) { return std::string(Info.param.Name); });
