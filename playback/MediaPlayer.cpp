@@ -546,6 +546,12 @@ void TMediaPlayer::SetVolume(double Db) {
     FLimiter.SetGain(std::pow(10.0, Db / 20));
 }
 
+void TMediaPlayer::SetLimiterBypass(bool Bypass) {
+    RequireOffline("SetLimiterBypass");
+    std::lock_guard<std::mutex> Lock(FLock);
+    FLimiter.SetBypass(Bypass);
+}
+
 bool TMediaPlayer::IsOpen() const {
     return FOpen;
 }

@@ -68,6 +68,9 @@ public:
     // limiter after it keeps any volume from distorting.
     void SetVolume(double Db);
     double Volume() const { return FVolumeDb; }
+    // Offline clock only: renders without the limiter (the volume still applies), to measure
+    // the synthesizer's own level.
+    void SetLimiterBypass(bool Bypass);
     // Frames by which what is heard lags what the synthesizer rendered; Position accounts for it.
     int32_t Latency() const { return FLimiter.Latency(); }
 

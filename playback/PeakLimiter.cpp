@@ -40,6 +40,11 @@ void TPeakLimiter::Reset() {
     FGain = FTargetGain;
 }
 
+void TPeakLimiter::SetBypass(bool Bypass) {
+    FBypass = Bypass;
+    Reset();
+}
+
 void TPeakLimiter::SetGain(double Gain) {
     FTargetGain = std::max(0.0, Gain);
 }
@@ -90,6 +95,11 @@ void TPeakLimiter::Process(float* Left, float* Right, int32_t Frames) {
         }
         const float InL = float(Left[I] * FGain);
         const float InR = float(Right[I] * FGain);
+        if (FBypass) {
+            Left[I] = InL;
+            Right[I] = InR;
+            continue;
+        }
         const double Gain = NextGain(InL, InR);
         const float OutL = FDelayLeft[size_t(FDelayAt)];
         const float OutR = FDelayRight[size_t(FDelayAt)];

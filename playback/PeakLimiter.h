@@ -21,8 +21,11 @@ public:
     // instead of clicking.
     void SetGain(double Gain);
     double Gain() const { return FTargetGain; }
+    // Bypassed, only the gain applies, without delay: for measuring the level before limiting.
+    // Switching resets.
+    void SetBypass(bool Bypass);
     // How many frames the output lags the input.
-    int32_t Latency() const { return FDelay; }
+    int32_t Latency() const { return FBypass ? 0 : FDelay; }
     // Forgets all audio: the delay line goes silent and the gain reduction ends.
     void Reset();
     double Ceiling() const { return FCeiling; }
@@ -41,6 +44,7 @@ private:
     const double FRelease;  // share of the way back to unity gain recovered per frame
     const double FGlide;    // gain change per frame while the volume glides
 
+    bool FBypass = false;
     double FTargetGain = 1.0;
     double FGain = 1.0;
 

@@ -177,4 +177,14 @@ TEST(PeakLimiterTest, ResetSilencesTheDelayLine) {
     EXPECT_EQ(Out.L[size_t(Limiter.Latency())], 0.25f);
 }
 
+TEST(PeakLimiterTest, BypassedOnlyTheGainAppliesWithoutDelay) {
+    TPeakLimiter Limiter(kRate);
+    Limiter.SetGain(2.0);
+    Limiter.SetBypass(true);
+    EXPECT_EQ(Limiter.Latency(), 0);
+    const TStereo Out = Feed(Limiter, Make(100, [](int32_t I, int) { return I * 0.1; }));
+    EXPECT_EQ(Out.L[0], 0.0f);
+    EXPECT_EQ(Out.L[99], float(9.9f * 2.0));  // far over the ceiling, untouched
+}
+
 }  // namespace
