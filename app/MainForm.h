@@ -25,6 +25,7 @@ class QProgressBar;
 class QWidget;
 class THelpWindow;
 class TAboutBox;
+class TVolumeBanner;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -72,6 +73,9 @@ public:
     QAction* Play1;
     QAction* Stop1;
     QAction* Rewind1;
+    QAction* VolumeUp1;
+    QAction* VolumeDown1;
+    TVolumeBanner* VolumeBanner1;
     QMenu* Help1;
     QAction* About1;
     QAction* RuvoHelp1;
@@ -97,6 +101,12 @@ public:
     void PlayClick();
     void StopClick();
     void Rewind1Click();
+    void VolumeUp1Click();
+    void VolumeDown1Click();
+    // The volume in dB around the playback gain, kept between -40 and +6 dB and remembered
+    // for the next run (QSettings "Volume"); for --volume DB.
+    void SetVolume(double Db);
+    double Volume() const { return MediaPlayer1.Volume(); }
     // A press on the seek bar, X and Y within the bar.
     void ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void FormClose();
