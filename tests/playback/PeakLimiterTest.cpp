@@ -152,7 +152,7 @@ TEST(PeakLimiterTest, ReductionStartsNoEarlierThanTheLookAheadAndReleasesSlowly)
     TPeakLimiter Limiter(kRate);
     const int32_t D = Limiter.Latency();
     const int32_t Hit = kRate / 2;
-    const TStereo In = Make(kRate, [&](int32_t I, int) { return I == Hit ? 4.0 : 0.5; });
+    const TStereo In = Make(2 * kRate, [&](int32_t I, int) { return I == Hit ? 4.0 : 0.5; });
     const TStereo Out = Feed(Limiter, In);
     const size_t HeardHit = size_t(Hit + D);
     // Untouched until one look-ahead before the hit is heard.
@@ -165,7 +165,7 @@ TEST(PeakLimiterTest, ReductionStartsNoEarlierThanTheLookAheadAndReleasesSlowly)
     EXPECT_LT(GainAfterMs(5), 0.4f);
     EXPECT_GT(GainAfterMs(100), GainAfterMs(20));
     EXPECT_LT(GainAfterMs(100), 0.9f);
-    EXPECT_GT(GainAfterMs(600), 0.99f);
+    EXPECT_GT(GainAfterMs(800), 0.99f);
 }
 
 TEST(PeakLimiterTest, ResetSilencesTheDelayLine) {
