@@ -80,6 +80,8 @@ public:
     // Offline clock only, with a file open: renders the song from its start to Length plus
     // TailMs of release into a 16-bit stereo WAV file, and leaves the song stopped at its end.
     void RenderOffline(const std::string& WavPath, int32_t TailMs = 2000);
+    // The sound card driver's entry into the player; tests call it as a driver would.
+    static int AudioCallback(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]);
 
 private:
     void StartEngine();
@@ -106,11 +108,6 @@ private:
     int64_t SampleOf(long double Ms) const;
     int32_t MsOfSample(int64_t Sample) const;
 
-public:
-    // The sound card driver's entry into the player; tests call it as a driver would.
-    static int AudioCallback(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]);
-
-private:
     const TMediaPlayerOptions FOptions;
     const int32_t FSampleRate = 44100;
 
