@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <array>
 
@@ -27,7 +28,9 @@
 #include "app/SeekBarText.h"
 #include "app/Settings.h"
 #include "app/SoundFontChoice.h"
+#include "app/VolumeBanner.h"
 #include "app/WindowZoom.h"
+#include "playback/VolumeRange.h"
 #include "visuals/Random.h"
 
 #ifdef RUVO_HAVE_SCENE_GL
@@ -68,6 +71,11 @@ TRuvo1::TRuvo1(QWidget* Parent)
     CreateControls();
     CreateMenu();
     AddDesktopFeatures();
+    VolumeBanner1 = new TVolumeBanner(centralWidget());
+    MediaPlayer1.SetVolume(
+        ClampedVolume(QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"))
+                          .value(QStringLiteral("Volume"), 0.0)
+                          .toDouble()));
 
     Timer1.SetInterval(100);
     Timer1.SetThreadPriority(TThreadPriority::tpTimeCritical);
@@ -210,6 +218,14 @@ void TRuvo1::CreateMenu() {
     Rewind1 = AddItem(Realtime1, "Rewind1", QStringLiteral("Rewind"), Qt::CTRL | Qt::Key_R,
                       &TRuvo1::Rewind1Click);
     for (QAction* Item : {Play1, Stop1, Rewind1}) Item->setEnabled(false);
+    Realtime1->addSeparator();
+    VolumeUp1 = AddItem(Realtime1, "VolumeUp1", QStringLiteral("Volume Up"), Qt::Key_Plus,
+                        &TRuvo1::VolumeUp1Click);
+    VolumeDown1 = AddItem(Realtime1, "VolumeDown1", QStringLiteral("Volume Down"), Qt::Key_Minus,
+                          &TRuvo1::VolumeDown1Click);
+    // The keypad's keys as well as the main keyboard's.
+    VolumeUp1->setShortcuts({Qt::Key_Plus, Qt::KeypadModifier | Qt::Key_Plus});
+    VolumeDown1->setShortcuts({Qt::Key_Minus, Qt::KeypadModifier | Qt::Key_Minus});
 
     Help1 = MainMenu1->addMenu(QStringLiteral("Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -332,6 +348,22 @@ void TRuvo1::StopClick() {
 
 void TRuvo1::Rewind1Click() {
     Control.Rewind1Click();
+}
+
+void TRuvo1::VolumeUp1Click() {
+    SetVolume(SteppedVolume(Volume(), +1));
+    VolumeBanner1->ShowVolume(Volume());
+}
+
+void TRuvo1::VolumeDown1Click() {
+    SetVolume(SteppedVolume(Volume(), -1));
+    VolumeBanner1->ShowVolume(Volume());
+}
+
+void TRuvo1::SetVolume(double Db) {
+    MediaPlayer1.SetVolume(ClampedVolume(Db));
+    QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"))
+        .setValue(QStringLiteral("Volume"), MediaPlayer1.Volume());
 }
 
 void TRuvo1::ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t) {

@@ -27,6 +27,7 @@ class THelpWindow;
 class TAboutBox;
 class TFullScreen;
 class TSoundFontChoice;
+class TVolumeBanner;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -74,6 +75,9 @@ public:
     QAction* Play1;
     QAction* Stop1;
     QAction* Rewind1;
+    QAction* VolumeUp1;
+    QAction* VolumeDown1;
+    TVolumeBanner* VolumeBanner1;
     QMenu* Help1;
     QAction* About1;
     QAction* RuvoHelp1;
@@ -99,6 +103,12 @@ public:
     void PlayClick();
     void StopClick();
     void Rewind1Click();
+    void VolumeUp1Click();
+    void VolumeDown1Click();
+    // The volume in dB around the playback gain, kept between -40 and +6 dB and remembered
+    // for the next run (QSettings "Volume"); for --volume DB.
+    void SetVolume(double Db);
+    double Volume() const { return MediaPlayer1.Volume(); }
     // A press on the seek bar, X and Y within the bar.
     void ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void FormClose();

@@ -304,9 +304,14 @@ void TMediaPlayer::RenderLocked(int Frames, int NOut, float** Out) {
         // Reverb and chorus go into the dry buffers: stereo pairs for each effect.
         for (int I = 0; I < 2 * NOut; ++I) FxAt[I] = OutAt[I % NOut];
         fluid_synth_process(FSynth, int(Chunk), std::min(2 * NOut, kMaxBuffers), FxAt, NOut, OutAt);
-        if (FPlaying) FSample += Chunk;
+        if (FPlaying) {
+            FSample += Chunk;
+            FHeldBack = std::min<int64_t>(FHeldBack + Chunk, FLimiter.Latency());
+        }
         Done += int(Chunk);
     }
+    // Every output, the sound card's, the silent clock's and the offline one, is limited.
+    if (NOut >= 2) FLimiter.Process(Out[0], Out[1], Frames);
     PublishPositionLocked();
 }
 
@@ -376,7 +381,8 @@ int32_t TMediaPlayer::MsOfSample(int64_t Sample) const {
 }
 
 void TMediaPlayer::PublishPositionLocked() {
-    FPositionMs = FOpen ? MsOfSample(FSample) : 0;
+    // While it plays, the position is that of what leaves the limiter, not of what entered it.
+    FPositionMs = FOpen ? MsOfSample(FPlaying ? FSample - FHeldBack : FSample) : 0;
 }
 
 void TMediaPlayer::CloseFile() {
@@ -490,6 +496,7 @@ void TMediaPlayer::Play() {
     RequireOpen();
     UseLoadedSoundFont();
     std::lock_guard<std::mutex> Lock(FLock);
+    if (!FPlaying) FHeldBack = 0;
     FPlaying = true;
     FPlayingFlag = true;
 }
@@ -500,6 +507,7 @@ void TMediaPlayer::Stop() {
     FPlaying = false;
     FPlayingFlag = false;
     fluid_synth_all_sounds_off(FSynth, -1);
+    PublishPositionLocked();  // what the limiter still holds counts as heard
 }
 
 int32_t TMediaPlayer::Position() {
@@ -521,6 +529,9 @@ void TMediaPlayer::SetPosition(int32_t Ms) {
     const TChannelSnapshot State = ChannelStateBefore(FSchedule.Events, Next);
     std::lock_guard<std::mutex> Lock(FLock);
     RestoreLocked(State);
+    // The seek cuts the sound; the limiter starts afresh with it, at the volume set.
+    FLimiter.Reset();
+    FHeldBack = 0;
     FNext = Next;
     FSample = Target;
     PublishPositionLocked();
@@ -533,6 +544,19 @@ void TMediaPlayer::Rewind() {
 int32_t TMediaPlayer::Length() {
     RequireOpen();
     return FLength;
+}
+
+void TMediaPlayer::SetVolume(double Db) {
+    if (!std::isfinite(Db)) return;
+    std::lock_guard<std::mutex> Lock(FLock);
+    FVolumeDb = Db;
+    FLimiter.SetGain(std::pow(10.0, Db / 20));
+}
+
+void TMediaPlayer::SetLimiterBypass(bool Bypass) {
+    RequireOffline("SetLimiterBypass");
+    std::lock_guard<std::mutex> Lock(FLock);
+    FLimiter.SetBypass(Bypass);
 }
 
 bool TMediaPlayer::IsOpen() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "playback/EventSchedule.h"
+#include "playback/PeakLimiter.h"
 #include "playback/Sequencer.h"
 
 struct _fluid_hashtable_t;
@@ -74,6 +75,15 @@ public:
     // device drives it.
     bool HasSoundDevice() const;
     int32_t SampleRate() const { return FSampleRate; }
+    // The volume in dB around the playback gain (0 = as FluidSynth plays at our gain); the
+    // limiter after it keeps any volume from distorting.
+    void SetVolume(double Db);
+    double Volume() const { return FVolumeDb; }
+    // Offline clock only: renders without the limiter (the volume still applies), to measure
+    // the synthesizer's own level.
+    void SetLimiterBypass(bool Bypass);
+    // Frames by which what is heard lags what the synthesizer rendered; Position accounts for it.
+    int32_t Latency() const { return FLimiter.Latency(); }
 
     // Offline clock only, with a file open: renders Frames stereo frames through the scheduler,
     // advancing a playing song exactly as the audio callback does.
@@ -81,6 +91,8 @@ public:
     // Offline clock only, with a file open: renders the song from its start to Length plus
     // TailMs of release into a 16-bit stereo WAV file, and leaves the song stopped at its end.
     void RenderOffline(const std::string& WavPath, int32_t TailMs = 2000);
+    // The sound card driver's entry into the player; tests call it as a driver would.
+    static int AudioCallback(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]);
 
 private:
     void StartEngine();
@@ -106,7 +118,6 @@ private:
     // since a huge song has millions of events.
     int64_t SampleOf(long double Ms) const;
     int32_t MsOfSample(int64_t Sample) const;
-    static int AudioCallback(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]);
 
     const TMediaPlayerOptions FOptions;
     const int32_t FSampleRate = 44100;
@@ -137,6 +148,9 @@ private:
     size_t FNext = 0;              // next event to send
     int64_t FSample = 0;           // song position in samples
     bool FPlaying = false;
+    TPeakLimiter FLimiter{FSampleRate};
+    int64_t FHeldBack = 0;  // song frames rendered since Play or a seek, still in the limiter
+    std::atomic<double> FVolumeDb{0};
     std::atomic<bool> FOpen{false};
     std::atomic<bool> FPlayingFlag{false};  // FPlaying, readable without the lock
     std::atomic<int32_t> FPositionMs{0};    // Position, readable without the lock

@@ -289,7 +289,7 @@ protected:
 };
 TMediaPlayer* OfflinePlayerTest::Player = nullptr;
 
-TEST_F(OfflinePlayerTest, ANoteSoundsAtItsSampleTimeAndThePositionIsTheAudioRendered) {
+TEST_F(OfflinePlayerTest, ANoteSoundsAtItsSampleTimeAndThePositionIsTheAudioHeard) {
     // One piano note at tick 480 = 500 ms (120 bpm).
     Player->Open(WriteSong("one-note.mid", smf::File(0, 480,
                                                      {Track()
@@ -300,8 +300,10 @@ TEST_F(OfflinePlayerTest, ANoteSoundsAtItsSampleTimeAndThePositionIsTheAudioRend
     EXPECT_EQ(Player->Length(), 1500);
     Player->Play();
     const std::vector<float> Audio = RenderMs(1000);
-    EXPECT_EQ(Player->Position(), 1000);
-    const size_t NoteStart = size_t(Player->SampleRate() / 2);
+    // The limiter's look-ahead holds the last few milliseconds back.
+    const int32_t Rate = Player->SampleRate();
+    EXPECT_EQ(Player->Position(), (Rate - Player->Latency()) * 1000 / Rate);
+    const size_t NoteStart = size_t(Rate / 2 + Player->Latency());
     EXPECT_LT(Peak(Audio, 0, NoteStart), kSilent);
     // The synthesizer starts events on its 64-frame blocks.
     EXPECT_GT(Peak(Audio, NoteStart, NoteStart + 64 + 441), 0.01f);

@@ -1,26 +1,77 @@
-// ruvo-wav SONG.mid OUT.wav [TAIL_MS]: renders the song as Ruvo plays it, faster than real
-// time, into a 16-bit stereo WAV file (44100 Hz), with TAIL_MS (default 2000) of release after
-// its last event.
+// ruvo-wav [--no-normalise] SONG.mid OUT.wav [TAIL_MS]: renders the song as Ruvo plays it,
+// faster than real time, into a 16-bit stereo WAV file (44100 Hz), with TAIL_MS (default 2000)
+// of release after its last event. The file comes out at -16 LUFS (a first pass measures the
+// song); --no-normalise keeps the playback gain instead. The limiter keeps every sample at or
+// below -1 dBFS either way.
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "playback/LoudnessNormalise.h"
 #include "playback/MediaPlayer.h"
 
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: ruvo-wav [--no-normalise] SONG.mid OUT.wav [TAIL_MS]\n");
+    return 2;
+}
+
+bool ParseTail(const char* Text, int32_t& Ms) {
+    char* End = nullptr;
+    errno = 0;
+    const long V = std::strtol(Text, &End, 10);
+    if (errno || End == Text || *End || V < 0 || V > 600000) return false;
+    Ms = int32_t(V);
+    return true;
+}
+
+}  // namespace
+
 int main(int Argc, char** Argv) {
-    if (Argc < 3 || Argc > 4) {
-        std::fprintf(stderr, "usage: ruvo-wav SONG.mid OUT.wav [TAIL_MS]\n");
+    bool Normalise = true;
+    std::vector<std::string> Args;
+    for (int I = 1; I < Argc; ++I) {
+        const std::string A = Argv[I];
+        if (A == "--no-normalise" || A == "--no-normalize") {
+            Normalise = false;
+        } else if (A.size() > 1 && A[0] == '-') {
+            std::fprintf(stderr, "ruvo-wav: unknown option %s\n", A.c_str());
+            return Usage();
+        } else {
+            Args.push_back(A);
+        }
+    }
+    if (Args.size() < 2 || Args.size() > 3) return Usage();
+    int32_t TailMs = 2000;
+    if (Args.size() == 3 && !ParseTail(Args[2].c_str(), TailMs)) {
+        std::fprintf(stderr, "ruvo-wav: TAIL_MS must be a whole number of milliseconds from 0 "
+                             "to 600000, not \"%s\"\n", Args[2].c_str());
         return 2;
     }
     try {
         TMediaPlayerOptions Options;
         Options.Clock = TAudioClock::Offline;
         TMediaPlayer Player(Options);
-        Player.Open(Argv[1]);
+        Player.Open(Args[0]);
         Player.SetTimeFormatMilliseconds();
-        Player.RenderOffline(Argv[2], Argc == 4 ? std::atoi(Argv[3]) : 2000);
-        std::printf("%s: %d ms of music\n", Argv[2], Player.Length());
+        std::string Level = "playback gain";
+        if (Normalise) {
+            const TLoudnessResult Before = NormaliseLoudness(Player, TailMs);
+            char Text[96];
+            if (std::isfinite(Before.Lufs))
+                std::snprintf(Text, sizeof Text, "%.1f LUFS at playback gain before limiting, volume %+.1f dB",
+                              Before.Lufs, Player.Volume());
+            else
+                std::snprintf(Text, sizeof Text, "silent, playback gain");
+            Level = Text;
+        }
+        Player.RenderOffline(Args[1], TailMs);
+        std::printf("%s: %d ms of music (%s)\n", Args[1].c_str(), Player.Length(), Level.c_str());
     } catch (const std::exception& E) {
         std::fprintf(stderr, "ruvo-wav: %s\n", E.what());
         return 1;

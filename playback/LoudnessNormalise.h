@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+class TMediaPlayer;
+
+// The loudness files are published at (EBU R 128 integrated).
+constexpr double kFileLoudnessLufs = -16.0;
+
+// A song's loudness before the limiter at the volume it had: -infinity for a silent song.
+struct TLoudnessResult {
+    double Lufs;
+    double VolumeDb;
+};
+
+// Offline clock, song open: renders the song from its start to its end plus TailMs at the
+// player's volume, through the limiter as heard, and measures it. Leaves the song stopped.
+double MeasureSongLoudness(TMediaPlayer& Player, int32_t TailMs);
+
+// Offline clock, song open: sets the player's volume so that the song, rendered from its
+// start with TailMs of release, comes out at TargetLufs, with the limiter's ceiling as the peak
+// limit. The first pass measures the song before the limiter, where the level follows the
+// volume exactly; up to two passes through the limiter make up what it takes off strong peaks.
+// A silent song keeps its volume. Returns the loudness before the limiter and the volume
+// before; render the song afterwards (RenderOffline, or Render from the start).
+TLoudnessResult NormaliseLoudness(TMediaPlayer& Player, int32_t TailMs,
+                                  double TargetLufs = kFileLoudnessLufs);
