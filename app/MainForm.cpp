@@ -18,6 +18,7 @@
 #include "app/About.h"
 #include "app/ErrorGuard.h"
 #include "app/HelpWindow.h"
+#include "app/LiveMidi.h"
 #include "app/MousePress.h"
 #include "app/WindowZoom.h"
 #include "visuals/Random.h"
@@ -52,8 +53,9 @@ void SetBackground(QWidget* Widget, const QColor& Colour) {
 TRuvo1::TRuvo1(QWidget* Parent)
     : QMainWindow(Parent),
       Visuals(GLScene1, Song),
+      LiveStage(Visuals, Song),
       Control(Song, MidiFile1, MediaPlayer1, Visuals, *this),
-      FrameClock(Song, MediaPlayer1, Visuals, *this) {
+      FrameClock(Song, MediaPlayer1, LiveStage, *this) {
     setObjectName(QStringLiteral("Ruvo1"));
     setWindowTitle(QStringLiteral("Ruvo"));
     SetBackground(this, QColor(192, 192, 192));
@@ -66,6 +68,7 @@ TRuvo1::TRuvo1(QWidget* Parent)
     // error back through OnError.
     Timer1.OnTimer = [this](TAsyncTimer*) { Ontimer(); };
     Timer1.OnError = [this](std::exception_ptr Error) { ShowException(this, Error); };
+    LiveMidi = std::make_unique<TLiveMidi>(*this);
 
     // Zoom In may take the window below what the layout would ask for.
     setMinimumSize(1, 1);
@@ -289,7 +292,21 @@ void TRuvo1::FormClose() {
 }
 
 void TRuvo1::Ontimer() {
-    FrameClock.Ontimer();
+    if (FSongTicking) {
+        LiveStage.BeforeSongTick();
+        FrameClock.Ontimer();
+    } else if (LiveMidi) {
+        LiveMidi->Ontimer();
+    }
+}
+
+QString TRuvo1::SelectMidiInput(const QString& Port) {
+    return LiveMidi->SelectInput(Port);
+}
+
+void TRuvo1::UpdateTimer() {
+    const bool Wanted = FSongTicking || (LiveMidi && LiveMidi->Running());
+    if (Timer1.Enabled() != Wanted) Timer1.SetEnabled(Wanted);
 }
 
 void TRuvo1::SelectMode(int32_t Mode) {
@@ -334,7 +351,8 @@ std::optional<std::string> TRuvo1::ExecuteOpenDialog() {
 }
 
 void TRuvo1::SetTimerEnabled(bool Enabled) {
-    Timer1.SetEnabled(Enabled);
+    FSongTicking = Enabled;
+    UpdateTimer();
 }
 
 void TRuvo1::SetPlayEnabled(bool Enabled) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "devices/LiveStage.h"
 #include "midi/MidiFile.h"
 #include "playback/FrameClock.h"
 #include "playback/MediaPlayer.h"
@@ -25,6 +26,7 @@ class QProgressBar;
 class QWidget;
 class THelpWindow;
 class TAboutBox;
+class TLiveMidi;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -45,9 +47,11 @@ public:
     TGLScene GLScene1;
     TMediaPlayer MediaPlayer1;
     TVisuals Visuals;
+    TLiveStage LiveStage;  // the visualisations with live MIDI notes on top
     TPlaybackControl Control;
     TFrameClock FrameClock;
     TAsyncTimer Timer1;
+    std::unique_ptr<TLiveMidi> LiveMidi;  // before the sequencer goes: it plays into it
 
     QWidget* GLSceneViewer1;
     QProgressBar* ProgresSBarRM;
@@ -118,6 +122,12 @@ public:
 
     THelpWindow* HelpWindow() const { return FHelpWindow; }
 
+    // Live MIDI input from the port Port (as `--midi-in PORT` asks): its exact name or the only
+    // port containing it; empty for Off. Returns why it failed, or an empty string.
+    QString SelectMidiInput(const QString& Port);
+    // Timer1 runs while a song plays or live input wants ticks.
+    void UpdateTimer();
+
     // TPlaybackView
     std::optional<std::string> ExecuteOpenDialog() override;
     void SetTimerEnabled(bool Enabled) override;
@@ -151,4 +161,5 @@ private:
     void Run(void (TRuvo1::*Handler)());
 
     THelpWindow* FHelpWindow = nullptr;
+    bool FSongTicking = false;  // what playback asked of Timer1
 };

@@ -202,6 +202,7 @@ void TMediaPlayer::StartEngine() {
             Error = "The General MIDI SoundFont \"" + FOptions.SoundFont +
                     "\" cannot be loaded; it comes with the package fluid-soundfont-gm";
     } else if (!FShuttingDown) {
+        FLiveReady = true;
         StartClock();
     }
     std::lock_guard<std::mutex> Lock(FEngineLock);
@@ -534,6 +535,16 @@ bool TMediaPlayer::IsOpen() const {
 
 bool TMediaPlayer::IsPlaying() const {
     return FPlayingFlag;
+}
+
+void TMediaPlayer::PlayLive(uint8_t Status, uint8_t Data1, uint8_t Data2) {
+    // Without FLock: FluidSynth's own lock orders it with the rendering, and a MIDI thread
+    // must not wait for a whole block to be rendered.
+    if (FLiveReady) SendLocked({0, Status, Data1, Data2});
+}
+
+int32_t TMediaPlayer::SoundingVoices() const {
+    return FLiveReady ? fluid_synth_get_active_voice_count(FSynth) : 0;
 }
 
 bool TMediaPlayer::HasSoundDevice() const {
