@@ -340,23 +340,7 @@ void TMediaPlayer::SendLocked(const TScheduledEvent& E) {
 void TMediaPlayer::RestoreLocked(const TChannelSnapshot& State) {
     // From the synthesizer's defaults (which also silences every voice) to the song's state.
     fluid_synth_system_reset(FSynth);
-    for (int Channel = 0; Channel < 16; ++Channel) {
-        const TChannelState& C = State[size_t(Channel)];
-        auto Cc = [&](int N) {
-            if (C.Controller[size_t(N)] >= 0)
-                fluid_synth_cc(FSynth, Channel, N, C.Controller[size_t(N)]);
-        };
-        // Data entry after the parameter numbers so that it reaches the selected parameter;
-        // increments are relative and cannot be replayed as a value.
-        for (int N = 0; N < 120; ++N)
-            if (N != 6 && N != 38 && N != 96 && N != 97) Cc(N);
-        Cc(6);
-        Cc(38);
-        // After the bank select controllers, which take effect at the program change.
-        if (C.Program >= 0) fluid_synth_program_change(FSynth, Channel, C.Program);
-        if (C.PitchBend >= 0) fluid_synth_pitch_bend(FSynth, Channel, C.PitchBend);
-        if (C.Pressure >= 0) fluid_synth_channel_pressure(FSynth, Channel, C.Pressure);
-    }
+    for (const TScheduledEvent& E : RestoringMessages(State)) SendLocked(E);
 }
 
 int64_t TMediaPlayer::SampleOf(long double Ms) const {

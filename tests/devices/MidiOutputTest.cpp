@@ -1,0 +1,180 @@
+// Songs played to an external synthesizer: a test port on the JACK server stands in for it
+// and records what arrives, and when.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devices/MidiBackend.h"
+#include "devices/MidiOutputPlayer.h"
+#include "devices/MidiOutputPort.h"
+#include "devices/RtMidiClient.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct TArrival {
+    TClock::time_point At;
+    std::vector<unsigned char> Bytes;
+};
+
+// The external synthesizer: a port that keeps every message with its time of arrival.
+class TRecordingSynth {
+public:
+    TRecordingSynth(TMidiBackend Backend, const std::string& Client) {
+        In = MakeMidiIn(Backend, Client, Errors);
+        In->setCallback(&TRecordingSynth::OnMessage, this);
+        In->openVirtualPort("synth");
+    }
+    std::vector<TArrival> Take() {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        return std::exchange(Got, {});
+    }
+
+private:
+    static void OnMessage(double, std::vector<unsigned char>* Message, void* Self) {
+        auto* S = static_cast<TRecordingSynth*>(Self);
+        std::lock_guard<std::mutex> Lock(S->Mutex);
+        S->Got.push_back({TClock::now(), *Message});
+    }
+    TRtMidiErrors Errors;
+    std::mutex Mutex;
+    std::vector<TArrival> Got;
+    std::unique_ptr<RtMidiIn> In;
+};
+
+std::vector<unsigned char> BytesOf(const TScheduledEvent& E) {
+    const bool One = (E.Status & 0xF0) == 0xC0 || (E.Status & 0xF0) == 0xD0;
+    if (One) return {E.Status, E.Data1};
+    return {E.Status, E.Data1, E.Data2};
+}
+
+// All notes off and reset controllers, channel by channel.
+std::vector<std::vector<unsigned char>> Silence() {
+    std::vector<std::vector<unsigned char>> Messages;
+    for (unsigned char Channel = 0; Channel < 16; ++Channel) {
+        Messages.push_back({static_cast<unsigned char>(0xB0 | Channel), 123, 0});
+        Messages.push_back({static_cast<unsigned char>(0xB0 | Channel), 121, 0});
+    }
+    return Messages;
+}
+
+std::vector<std::vector<unsigned char>> BytesOf(const std::vector<TArrival>& Arrivals,
+                                                size_t From, size_t Count) {
+    std::vector<std::vector<unsigned char>> Out;
+    for (size_t I = From; I < std::min(Arrivals.size(), From + Count); ++I)
+        Out.push_back(Arrivals[I].Bytes);
+    return Out;
+}
+
+class MidiOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Backend = FindMidiBackend();
+        if (Backend == TMidiBackend::None)
+            GTEST_SKIP() << "no JACK server and no ALSA sequencer (tools/test.sh starts JACK)";
+        const std::string Client = "ruvo-test-synth-" + std::to_string(getpid());
+        Synth = std::make_unique<TRecordingSynth>(Backend, Client);
+        Port = std::make_unique<TMidiOutputPort>(Backend, Client + "-ruvo", Client + ":synth");
+        Player = std::make_unique<TMidiOutputPlayer>(
+            [this](uint8_t S, uint8_t D1, uint8_t D2) { Port->Send(S, D1, D2); });
+        Player->Open(RUVO_SOURCE_DIR "/assets/demo.mid");
+    }
+    // Waits until nothing more arrives.
+    std::vector<TArrival> Settle() {
+        std::this_thread::sleep_for(200ms);
+        return Synth->Take();
+    }
+
+    TMidiBackend Backend = TMidiBackend::None;
+    std::unique_ptr<TRecordingSynth> Synth;
+    std::unique_ptr<TMidiOutputPort> Port;
+    std::unique_ptr<TMidiOutputPlayer> Player;
+};
+
+TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
+    const auto& Events = Player->Schedule().Events;
+    ASSERT_GT(Events.size(), 20u);
+    Synth->Take();
+
+    Player->Play();
+    std::this_thread::sleep_for(3s);
+    const TClock::time_point Origin = Player->Origin();
+    Player->Stop();
+    const int32_t StoppedAt = Player->Position();
+    EXPECT_NEAR(StoppedAt, 3000, 200);
+    const std::vector<TArrival> Played = Settle();
+
+    // Every event up to the stop, in the song's order, then the silence.
+    const size_t Due = size_t(std::count_if(Events.begin(), Events.end(), [&](const auto& E) {
+        return E.TimeMs <= StoppedAt;
+    }));
+    ASSERT_GE(Played.size(), Due + 32);
+    const size_t Sent = Played.size() - 32;
+    EXPECT_LE(Sent, Due + 1);  // at most one event of the very moment of Stop
+    for (size_t I = 0; I < Sent; ++I) ASSERT_EQ(Played[I].Bytes, BytesOf(Events[I])) << "at " << I;
+    EXPECT_EQ(BytesOf(Played, Sent, 32), Silence());
+
+    // On time: arrival against the schedule, through the whole MIDI system (JACK adds up to a
+    // period; the test command runs it at 2.9 ms).
+    std::vector<double> Late;
+    for (size_t I = 0; I < Sent; ++I)
+        Late.push_back(std::chrono::duration<double, std::milli>(Played[I].At - Origin).count() -
+                       Events[I].TimeMs);
+    std::sort(Late.begin(), Late.end());
+    const double Median = Late[Late.size() / 2];
+    std::printf("%zu events, arrival - schedule: min %.2f, median %.2f, max %.2f ms\n",
+                Late.size(), Late.front(), Median, Late.back());
+    EXPECT_LE(std::abs(Median), 5.0);
+    EXPECT_GE(Late.front(), -1.0) << "an event came before its time";
+
+    // A seek silences, restores the channels' state at the target, and plays on from there.
+    const int32_t Target = Player->Length() / 2;
+    Player->SetPosition(Target);
+    const std::vector<TArrival> Seek = Settle();
+    ASSERT_GE(Seek.size(), 32u);
+    EXPECT_EQ(BytesOf(Seek, 0, 32), Silence());
+    const size_t Next = size_t(std::count_if(Events.begin(), Events.end(), [&](const auto& E) {
+        return E.TimeMs < Target;
+    }));
+    const std::vector<TScheduledEvent> Restore =
+        RestoringMessages(ChannelStateBefore(Events, Next));
+    ASSERT_EQ(Seek.size(), 32 + Restore.size());
+    for (size_t I = 0; I < Restore.size(); ++I)
+        EXPECT_EQ(Seek[32 + I].Bytes, BytesOf(Restore[I])) << "restore " << I;
+    EXPECT_EQ(Player->Position(), Target);
+
+    Player->Play();
+    std::this_thread::sleep_for(1s);
+    Player->Stop();
+    const std::vector<TArrival> After = Settle();
+    ASSERT_GT(After.size(), 32u);
+    for (size_t I = 0; I + 32 < After.size(); ++I)
+        ASSERT_EQ(After[I].Bytes, BytesOf(Events[Next + I])) << "after the seek, at " << I;
+}
+
+TEST_F(MidiOutput, EndsTheSongWhereTheBuiltInSequencerDoes) {
+    const int32_t Length = Player->Length();
+    Player->SetPosition(Length - 300);
+    Synth->Take();
+    Player->Play();
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(Player->Position(), Length);
+    // Released at the end; Play from there ends again at once.
+    const std::vector<TArrival> Tail = Settle();
+    ASSERT_GE(Tail.size(), 32u);
+    EXPECT_EQ(BytesOf(Tail, Tail.size() - 32, 32), Silence());
+    EXPECT_THROW(TMidiOutputPlayer([](uint8_t, uint8_t, uint8_t) {}).Play(), std::exception);
+}
+
+}  // namespace
