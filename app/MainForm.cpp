@@ -19,6 +19,7 @@
 #include "app/ErrorGuard.h"
 #include "app/HelpWindow.h"
 #include "app/LiveMidi.h"
+#include "app/MidiOutputMenu.h"
 #include "app/MousePress.h"
 #include "app/WindowZoom.h"
 #include "visuals/Random.h"
@@ -54,8 +55,8 @@ TRuvo1::TRuvo1(QWidget* Parent)
     : QMainWindow(Parent),
       Visuals(GLScene1, Song),
       LiveStage(Visuals, Song),
-      Control(Song, MidiFile1, MediaPlayer1, Visuals, *this),
-      FrameClock(Song, MediaPlayer1, LiveStage, *this) {
+      Control(Song, MidiFile1, Sequencer, Visuals, *this),
+      FrameClock(Song, Sequencer, LiveStage, *this) {
     setObjectName(QStringLiteral("Ruvo1"));
     setWindowTitle(QStringLiteral("Ruvo"));
     SetBackground(this, QColor(192, 192, 192));
@@ -69,6 +70,7 @@ TRuvo1::TRuvo1(QWidget* Parent)
     Timer1.OnTimer = [this](TAsyncTimer*) { Ontimer(); };
     Timer1.OnError = [this](std::exception_ptr Error) { ShowException(this, Error); };
     LiveMidi = std::make_unique<TLiveMidi>(*this);
+    MidiOutput = std::make_unique<TMidiOutputMenu>(*this);
 
     // Zoom In may take the window below what the layout would ask for.
     setMinimumSize(1, 1);
@@ -302,6 +304,10 @@ void TRuvo1::Ontimer() {
 
 QString TRuvo1::SelectMidiInput(const QString& Port) {
     return LiveMidi->SelectInput(Port);
+}
+
+QString TRuvo1::SelectMidiOutput(const QString& Port) {
+    return MidiOutput->SelectOutput(Port);
 }
 
 void TRuvo1::UpdateTimer() {
