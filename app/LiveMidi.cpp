@@ -1,14 +1,13 @@
 #include "app/LiveMidi.h"
 
-#include <QAction>
 #include <QActionGroup>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QTimer>
 
-#include "app/ErrorGuard.h"
 #include "app/MainForm.h"
+#include "app/PortMenuItem.h"
 #include "devices/MidiDeviceError.h"
 #include "devices/MidiInput.h"
 
@@ -175,16 +174,8 @@ void TLiveMidi::FillInputMenu() {
     }
     const QString Chosen = InputPort();
     auto Add = [this, &Chosen](const QString& Caption, const QString& Port) {
-        QAction* Item = MidiInput1->addAction(Caption);
-        Item->setCheckable(true);
-        Item->setChecked(Port == Chosen);
-        FInputGroup->addAction(Item);
-        connect(Item, &QAction::triggered, this, [this, Port] {
-            Guarded(&FWindow, [this, &Port] {
-                const QString Error = SelectInput(Port);
-                if (!Error.isEmpty()) throw EMidiDeviceError(Error.toStdString());
-            });
-        });
+        AddPortMenuItem(MidiInput1, FInputGroup, Caption, Port == Chosen, &FWindow,
+                        [this, Port] { return SelectInput(Port); });
     };
     Add(QStringLiteral("Off"), QString());
     for (const std::string& Name : ListMidiSources(FBackend))

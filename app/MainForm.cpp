@@ -294,11 +294,12 @@ void TRuvo1::FormClose() {
 }
 
 void TRuvo1::Ontimer() {
-    if (FSongTicking) {
+    // Live input ticks on its own only while no song plays.
+    if (!FSongTicking && LiveMidi && LiveMidi->Running()) {
+        LiveMidi->Ontimer();
+    } else {
         LiveStage.BeforeSongTick();
         FrameClock.Ontimer();
-    } else if (LiveMidi) {
-        LiveMidi->Ontimer();
     }
 }
 

@@ -5,10 +5,9 @@
 #include <QMenu>
 #include <QSettings>
 
-#include "app/ErrorGuard.h"
 #include "app/LiveMidi.h"
 #include "app/MainForm.h"
-#include "devices/MidiDeviceError.h"
+#include "app/PortMenuItem.h"
 #include "devices/MidiOutputPlayer.h"
 #include "devices/MidiOutputPort.h"
 
@@ -82,16 +81,8 @@ void TMidiOutputMenu::FillMenu() {
     FGroup = new QActionGroup(MidiOutput1);
     const QString Chosen = OutputPort();
     auto Add = [this, &Chosen](const QString& Caption, const QString& Port) {
-        QAction* Item = MidiOutput1->addAction(Caption);
-        Item->setCheckable(true);
-        Item->setChecked(Port == Chosen);
-        FGroup->addAction(Item);
-        connect(Item, &QAction::triggered, this, [this, Port] {
-            Guarded(&FWindow, [this, &Port] {
-                const QString Error = SelectOutput(Port);
-                if (!Error.isEmpty()) throw EMidiDeviceError(Error.toStdString());
-            });
-        });
+        AddPortMenuItem(MidiOutput1, FGroup, Caption, Port == Chosen, &FWindow,
+                        [this, Port] { return SelectOutput(Port); });
     };
     Add(QStringLiteral("Built-in synthesizer"), QString());
     const TMidiBackend Backend = FWindow.LiveMidi->Backend();

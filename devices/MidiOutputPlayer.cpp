@@ -6,15 +6,7 @@
 
 #include "midi/MidiFile.h"
 #include "playback/MciError.h"
-
-namespace {
-
-std::string BaseName(const std::string& Path) {
-    const size_t Slash = Path.find_last_of("/\\");
-    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-}
-
-}  // namespace
+#include "playback/SongFile.h"
 
 TMidiOutputPlayer::TMidiOutputPlayer(TSend Send)
     : FSend(std::move(Send)), FThread(&TMidiOutputPlayer::Loop, this) {}
@@ -80,12 +72,7 @@ TMidiOutputPlayer::TClock::time_point TMidiOutputPlayer::Origin() const {
 
 void TMidiOutputPlayer::Open(const std::string& FileName) {
     TMidiFile File;
-    File.SetFilename(FileName);
-    try {
-        File.LoadFile();
-    } catch (const std::exception& E) {
-        throw EMCIDeviceError("Cannot play \"" + BaseName(FileName) + "\": " + E.what());
-    }
+    LoadSong(File, FileName);
     OpenLoaded(FileName, File);
 }
 
@@ -101,7 +88,7 @@ void TMidiOutputPlayer::OpenLoaded(const std::string& FileName, const TMidiFile&
         FStoppedAt = 0;
     }
     if (File.TicksPerQuarter() <= 0)
-        throw EMCIDeviceError("Cannot play \"" + BaseName(FileName) +
+        throw EMCIDeviceError("Cannot play \"" + SongName(FileName) +
                               "\": the file gives no time division");
     TEventSchedule Schedule = BuildEventSchedule(File);
     std::lock_guard<std::mutex> Lock(FLock);

@@ -23,6 +23,7 @@
 
 #include "midi/MidiFile.h"
 #include "playback/MciError.h"
+#include "playback/SongFile.h"
 
 namespace {
 
@@ -376,12 +377,7 @@ void TMediaPlayer::CloseFile() {
 void TMediaPlayer::Open(const std::string& FileName) {
     CloseFile();
     TMidiFile File;
-    File.SetFilename(FileName);
-    try {
-        File.LoadFile();
-    } catch (const std::exception& E) {
-        throw EMCIDeviceError("Cannot play \"" + BaseName(FileName) + "\": " + E.what());
-    }
+    LoadSong(File, FileName);
     OpenLoaded(FileName, File);
 }
 

@@ -58,6 +58,12 @@ public:
     std::unique_ptr<RtMidiOut> Out;
 };
 
+QAction* ItemNamed(QMenu* Menu, const QString& Name) {
+    for (QAction* A : Menu->actions())
+        if (A->text() == Name) return A;
+    return nullptr;
+}
+
 long ResidentKb() {
     std::ifstream Status("/proc/self/status");
     std::string Line;
@@ -86,6 +92,16 @@ protected:
     bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
         return QTest::qWaitFor(Done, Ms);
     }
+    // A new connection carries messages only once the server's graph has it, and a loaded
+    // machine takes its time: plays the note again until one more note has been shown.
+    bool PlayUntilShown(TTestPort& Keys, uint8_t Status, uint8_t Pitch, uint8_t Velocity) {
+        const uint64_t Before = Window->LiveStage.NotesShown();
+        return WaitFor([&] {
+            Keys.Send(Status, Pitch, Velocity);
+            QTest::qWait(150);
+            return Window->LiveStage.NotesShown() > Before;
+        });
+    }
 
     TMidiBackend Backend = TMidiBackend::None;
     std::unique_ptr<TRuvo1> Window;
@@ -100,16 +116,20 @@ TEST_F(LiveWindow, NotesAtRuvosOwnPortSoundAndReachTheVisualisationBeforeAnySong
 
     // Channel 3 (status 0x92), middle C: lane 3 of 17; the flying cube places it by lane
     // and pitch.
-    Keys.Send(0x92, 60, 100);
-    ASSERT_TRUE(WaitFor([&] { return Window->LiveStage.NotesShown() == 1; }));
+    ASSERT_TRUE(PlayUntilShown(Keys, 0x92, 60, 100));
     EXPECT_TRUE(Window->Timer1.Enabled());
     EXPECT_EQ(Window->Song.LaneCount, 17);
     TFlyingCube& Cubes = Window->Visuals.FlyingCube();
-    ASSERT_EQ(Cubes.Count(), 1);
-    EXPECT_FLOAT_EQ(Cubes.Cube(0)->Position.X(), TFlyingCube::CubeX(3, 17));
-    EXPECT_FLOAT_EQ(Cubes.Cube(0)->Position.Z(), TFlyingCube::CubeZ(60));
+    ASSERT_EQ(uint64_t(Cubes.Count()), Window->LiveStage.NotesShown());
+    TCube* Cube = Cubes.Cube(Cubes.Count() - 1);
+    EXPECT_FLOAT_EQ(Cube->Position.X(), TFlyingCube::CubeX(3, 17));
+    EXPECT_FLOAT_EQ(Cube->Position.Z(), TFlyingCube::CubeZ(60));
     // Frames go on with no song: the cube rises.
-    ASSERT_TRUE(WaitFor([&] { return Cubes.Count() == 1 && Cubes.Cube(0)->Position.Y() > 1; }));
+    const float Y = Cube->Position.Y();
+    ASSERT_TRUE(WaitFor([&] {
+        return Cubes.Count() > 0 && Cubes.Cube(Cubes.Count() - 1) == Cube &&
+               Cube->Position.Y() > Y + 1;
+    }));
 
     // Heard: the synthesizer plays a voice for it (once its SoundFont is in).
     Keys.Send(0x82, 60, 0);
@@ -136,29 +156,17 @@ TEST_F(LiveWindow, ChosenPortIsRememberedAndAnUnpluggedOneTurnsInputOff) {
     // The menu lists the machine's ports when it opens, with Off checked.
     QMenu* Menu = Window->LiveMidi->MidiInput1;
     emit Menu->aboutToShow();
-    QAction* Item = nullptr;
     ASSERT_FALSE(Menu->actions().isEmpty());
     EXPECT_EQ(Menu->actions().first()->text(), QStringLiteral("Off"));
     EXPECT_TRUE(Menu->actions().first()->isChecked());
-    for (QAction* A : Menu->actions())
-        if (A->text() == Name) Item = A;
+    QAction* Item = ItemNamed(Menu, Name);
     ASSERT_NE(Item, nullptr);
     Item->trigger();
     EXPECT_EQ(Window->LiveMidi->InputPort(), Name);
     EXPECT_EQ(QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).value("MidiInput"), Name);
     EXPECT_TRUE(Window->Timer1.Enabled());
 
-    // A new connection may take a period of the MIDI system to carry messages: play on
-    // until a note shows.
-    auto PlayUntilShown = [&] {
-        const uint64_t Before = Window->LiveStage.NotesShown();
-        return WaitFor([&] {
-            Keys->Send(0x90, 70, 80);
-            QTest::qWait(150);
-            return Window->LiveStage.NotesShown() > Before;
-        });
-    };
-    ASSERT_TRUE(PlayUntilShown());
+    ASSERT_TRUE(PlayUntilShown(*Keys, 0x90, 70, 80));
 
     // Unplugged: input goes off with a word in the banner; the choice stays remembered.
     Keys.reset();
@@ -175,7 +183,7 @@ TEST_F(LiveWindow, ChosenPortIsRememberedAndAnUnpluggedOneTurnsInputOff) {
         return std::find(Sources.begin(), Sources.end(), Name.toStdString()) != Sources.end();
     }));
     EXPECT_EQ(Window->SelectMidiInput(QString::fromStdString(Client)), QString());
-    ASSERT_TRUE(PlayUntilShown());
+    ASSERT_TRUE(PlayUntilShown(*Keys, 0x90, 71, 80));
 
     EXPECT_TRUE(Window->SelectMidiInput(QStringLiteral("no such port at all"))
                     .startsWith(QStringLiteral("No single MIDI input port matches")));
@@ -188,8 +196,7 @@ TEST_F(LiveWindow, ChosenPortIsRememberedAndAnUnpluggedOneTurnsInputOff) {
 TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
     TTestPort Keys(Backend, TestClient("flood"));
     Keys.ConnectTo(RuvoPort);
-    Keys.Send(0x90, 1, 1);
-    ASSERT_TRUE(WaitFor([&] { return Window->LiveStage.NotesShown() == 1; }));
+    ASSERT_TRUE(PlayUntilShown(Keys, 0x90, 1, 1));
     const long KbBefore = ResidentKb();
     TLiveNoteQueue& Queue = Window->LiveMidi->OwnPort()->Queue();
     const uint64_t PushedBefore = Queue.Pushed();
@@ -274,9 +281,7 @@ TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
     emit Menu->aboutToShow();
     ASSERT_EQ(Menu->actions().first()->text(), QStringLiteral("Built-in synthesizer"));
     EXPECT_TRUE(Menu->actions().first()->isChecked());
-    QAction* Item = nullptr;
-    for (QAction* A : Menu->actions())
-        if (A->text() == Name) Item = A;
+    QAction* Item = ItemNamed(Menu, Name);
     ASSERT_NE(Item, nullptr);
     Item->trigger();
     EXPECT_EQ(Window->MidiOutput->OutputPort(), Name);
