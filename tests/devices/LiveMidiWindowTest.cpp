@@ -28,6 +28,7 @@
 #include "devices/MidiBackend.h"
 #include "devices/MidiInput.h"
 #include "devices/RtMidiClient.h"
+#include "tests/devices/MidiTestPorts.h"
 #include "scene/Cube.h"
 #include "tests/support/ModalDrivers.h"
 #include "visuals/FlyingCube.h"
@@ -40,23 +41,6 @@ using namespace std::chrono_literals;
 std::string TestClient(const char* What) {
     return std::string("ruvo-test-") + What + "-" + std::to_string(getpid());
 }
-
-// A program that plays into a port: connected to Destination, or offering its own port.
-class TTestPort {
-public:
-    TTestPort(TMidiBackend Backend, const std::string& Client) {
-        Out = MakeMidiOut(Backend, Client, Errors);
-    }
-    void ConnectTo(const std::string& Destination) { Out->openPort(FindPort(*Out, Destination)); }
-    void Offer(const std::string& Port) { Out->openVirtualPort(Port); }
-    void Send(uint8_t Status, uint8_t Data1, uint8_t Data2) {
-        std::vector<unsigned char> Message{Status, Data1, Data2};
-        Out->sendMessage(&Message);
-    }
-
-    TRtMidiErrors Errors;
-    std::unique_ptr<RtMidiOut> Out;
-};
 
 QAction* ItemNamed(QMenu* Menu, const QString& Name) {
     for (QAction* A : Menu->actions())
@@ -252,30 +236,17 @@ TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
     EXPECT_LT(KbPeak - KbBefore, 64 * 1024);
 }
 
-// An external synthesizer that counts the note-ons it receives and the all-notes-off.
-class TCountingSynth {
-public:
-    TCountingSynth(TMidiBackend Backend, const std::string& Client) {
-        In = MakeMidiIn(Backend, Client, Errors);
-        In->setCallback(&TCountingSynth::OnMessage, this);
-        In->openVirtualPort("synth");
-    }
-    std::atomic<int> NoteOns{0};
-    std::atomic<int> AllNotesOff{0};
-
-private:
-    static void OnMessage(double, std::vector<unsigned char>* M, void* Self) {
-        auto* S = static_cast<TCountingSynth*>(Self);
-        if (M->size() == 3 && ((*M)[0] & 0xF0) == 0x90 && (*M)[2] > 0) ++S->NoteOns;
-        if (M->size() == 3 && ((*M)[0] & 0xF0) == 0xB0 && (*M)[1] == 123) ++S->AllNotesOff;
-    }
-    TRtMidiErrors Errors;
-    std::unique_ptr<RtMidiIn> In;
-};
-
 TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
     const std::string Client = TestClient("synth");
-    TCountingSynth Synth(Backend, Client);
+    TRecordingSynth Synth(Backend, Client);
+    int NoteOns = 0, AllNotesOff = 0;
+    auto Count = [&] {
+        for (const TArrival& A : Synth.Take()) {
+            const auto& M = A.Bytes;
+            if (M.size() == 3 && (M[0] & 0xF0) == 0x90 && M[2] > 0) ++NoteOns;
+            if (M.size() == 3 && (M[0] & 0xF0) == 0xB0 && M[1] == 123) ++AllNotesOff;
+        }
+    };
     const QString Name = QString::fromStdString(Client + ":synth");
     QMenu* Menu = Window->MidiOutput->MidiOutput1;
     emit Menu->aboutToShow();
@@ -292,11 +263,17 @@ TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
     Window->Open1->trigger();
     ASSERT_TRUE(Window->Song.FileLoaded);
     Window->Play1->trigger();
-    ASSERT_TRUE(WaitFor([&] { return Synth.NoteOns >= 5; }));
+    ASSERT_TRUE(WaitFor([&] {
+        Count();
+        return NoteOns >= 5;
+    }));
     EXPECT_EQ(Window->MediaPlayer1.Position(), 0);  // the built-in synthesizer stays quiet
     EXPECT_GT(Window->Sequencer.Position(), 0);
     Window->Stop1->trigger();
-    EXPECT_TRUE(WaitFor([&] { return Synth.AllNotesOff == 16; }));
+    EXPECT_TRUE(WaitFor([&] {
+        Count();
+        return AllNotesOff == 16;
+    }));
 
     // Back to the built-in synthesizer: the song carries over to where it stood.
     const int32_t At = Window->Sequencer.Position();

@@ -17,41 +17,12 @@
 #include "devices/MidiOutputPlayer.h"
 #include "devices/MidiOutputPort.h"
 #include "devices/RtMidiClient.h"
+#include "tests/devices/MidiTestPorts.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-struct TArrival {
-    TClock::time_point At;
-    std::vector<unsigned char> Bytes;
-};
-
-// The external synthesizer: a port that keeps every message with its time of arrival.
-class TRecordingSynth {
-public:
-    TRecordingSynth(TMidiBackend Backend, const std::string& Client) {
-        In = MakeMidiIn(Backend, Client, Errors);
-        In->setCallback(&TRecordingSynth::OnMessage, this);
-        In->openVirtualPort("synth");
-    }
-    std::vector<TArrival> Take() {
-        std::lock_guard<std::mutex> Lock(Mutex);
-        return std::exchange(Got, {});
-    }
-
-private:
-    static void OnMessage(double, std::vector<unsigned char>* Message, void* Self) {
-        auto* S = static_cast<TRecordingSynth*>(Self);
-        std::lock_guard<std::mutex> Lock(S->Mutex);
-        S->Got.push_back({TClock::now(), *Message});
-    }
-    TRtMidiErrors Errors;
-    std::mutex Mutex;
-    std::vector<TArrival> Got;
-    std::unique_ptr<RtMidiIn> In;
-};
 
 std::vector<unsigned char> BytesOf(const TScheduledEvent& E) {
     const bool One = (E.Status & 0xF0) == 0xC0 || (E.Status & 0xF0) == 0xD0;
