@@ -67,8 +67,10 @@ int main(int argc, char** argv) {
 
     TMediaPlayer Player(TMediaPlayerOptions{.Clock = TAudioClock::Silent});
     std::vector<TClock::time_point> Sent(2048), Heard(2048), Shown(2048);
+    std::atomic<bool> Connected{false};
     auto Input = TMidiInput::OpenOwnPort(Backend, Client, "in",
                                          [&](uint8_t S, uint8_t D1, uint8_t D2) {
+                                             if (S == 0xB0) Connected = true;
                                              if ((S & 0xF0) == 0x90 && D2 > 0)
                                                  Heard[size_t(NumberOf(S & 0x0F, D1))] =
                                                      TClock::now();
@@ -90,7 +92,12 @@ int main(int argc, char** argv) {
         }
     });
 
-    std::this_thread::sleep_for(500ms);  // connections settle
+    // A new connection carries messages only once the server's graph has it.
+    for (int I = 0; I < 100 && !Connected; ++I) {
+        std::vector<unsigned char> Reset{0xB0, 121, 0};
+        Out->sendMessage(&Reset);
+        std::this_thread::sleep_for(50ms);
+    }
     const auto Start = TClock::now();
     for (int N = 0; N < Notes; ++N) {
         std::this_thread::sleep_until(Start + N * 37ms);

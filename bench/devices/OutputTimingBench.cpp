@@ -25,11 +25,17 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 std::mutex Mutex;
-std::vector<TClock::time_point> Handed, Arrived;
+std::vector<TClock::time_point> Handed;
+std::vector<std::pair<TClock::time_point, std::vector<unsigned char>>> Arrived;
 
-void OnArrival(double, std::vector<unsigned char>*, void*) {
+void OnArrival(double, std::vector<unsigned char>* Message, void*) {
     std::lock_guard<std::mutex> Lock(Mutex);
-    Arrived.push_back(TClock::now());
+    Arrived.push_back({TClock::now(), *Message});
+}
+
+bool Same(const TScheduledEvent& E, const std::vector<unsigned char>& Bytes) {
+    return Bytes.size() >= 2 && Bytes[0] == E.Status && Bytes[1] == E.Data1 &&
+           (Bytes.size() == 2 || Bytes[2] == E.Data2);
 }
 
 void PrintPercentiles(const char* What, std::vector<double> V) {
@@ -60,7 +66,18 @@ int main(int argc, char** argv) {
         Port.Send(S, D1, D2);
     });
     Player.Open(Song);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A new connection carries messages only once the server's graph has it.
+    for (int I = 0; I < 100; ++I) {
+        Port.Send(0xB0, 121, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> Lock(Mutex);
+        if (!Arrived.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Arrived.clear();
+    }
 
     Player.Play();
     std::this_thread::sleep_for(std::chrono::seconds(Seconds));
@@ -70,16 +87,26 @@ int main(int argc, char** argv) {
 
     const auto& Events = Player.Schedule().Events;
     std::lock_guard<std::mutex> Lock(Mutex);
-    const size_t N = std::min({Handed.size(), Arrived.size(), Events.size() + 32}) - 32;
+    // The events handed over are the schedule's first ones, in order; an arrival is matched
+    // to the next event with its bytes, so that a message the MIDI system lost is counted
+    // and not mistaken for a late one.
+    // The last 32 handed over are the silence at Stop.
+    const size_t N = std::min(Handed.size() - std::min<size_t>(Handed.size(), 32), Events.size());
     std::vector<double> Send, Arrive;
-    for (size_t I = 0; I < N; ++I) {
-        auto Late = [&](TClock::time_point T) {
-            return std::chrono::duration<double, std::milli>(T - Origin).count() -
-                   Events[I].TimeMs;
-        };
-        Send.push_back(Late(Handed[I]));
-        Arrive.push_back(Late(Arrived[I]));
+    auto Late = [&](TClock::time_point T, size_t I) {
+        return std::chrono::duration<double, std::milli>(T - Origin).count() - Events[I].TimeMs;
+    };
+    for (size_t I = 0; I < N; ++I) Send.push_back(Late(Handed[I], I));
+    size_t Next = 0, Lost = 0;
+    for (const auto& [At, Bytes] : Arrived) {
+        size_t J = Next;
+        while (J < N && !Same(Events[J], Bytes)) ++J;
+        if (J == N) continue;  // the silence after Stop
+        Lost += J - Next;
+        Arrive.push_back(Late(At, J));
+        Next = J + 1;
     }
+    std::printf("%zu events handed over, %zu lost on the way\n", N, Lost + (N - Next));
     if (Send.empty()) return 1;
     PrintPercentiles("handed to the port - schedule", Send);
     PrintPercentiles("arrived at the port - schedule", Arrive);
