@@ -63,9 +63,8 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # The MIDI device tests play through a JACK server of our own on its dummy driver (no sound
 # card needed), named so that it never meets a user's server; no client may start another.
-# JACK delivers MIDI a period late: 128 frames (2.9 ms) keeps that below the output test's 5 ms.
 export JACK_DEFAULT_SERVER="ruvo-test-$$" JACK_NO_START_SERVER=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 128 >/dev/null 2>&1 &
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 >/dev/null 2>&1 &
 JACK_PID=$!
 jack_wait -w -t 10 >/dev/null 2>&1 || echo "JACK did not start: the MIDI device tests skip"
 

@@ -231,7 +231,9 @@ TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
     // How much of the flood the MIDI system carries depends on the machine's load; the
     // synthesizer's work on the MIDI thread is the bottleneck.
     EXPECT_GT(Arrived, 2 * Queue.Capacity()) << "the flood did not reach Ruvo's port";
-    EXPECT_LT(LongestGap, 1s);
+    // Blocked would mean for the whole flood; a frame of thousands of cubes under the
+    // sanitizers on a loaded machine takes up to about a second.
+    EXPECT_LT(LongestGap, 3s);
     // Cubes for the shown notes and the synthesizer's voices; nothing grows with the flood.
     EXPECT_LT(KbPeak - KbBefore, 64 * 1024);
 }

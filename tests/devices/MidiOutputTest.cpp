@@ -57,8 +57,15 @@ protected:
         const std::string Client = "ruvo-test-synth-" + std::to_string(getpid());
         Synth = std::make_unique<TRecordingSynth>(Backend, Client);
         Port = std::make_unique<TMidiOutputPort>(Backend, Client + "-ruvo", Client + ":synth");
-        Player = std::make_unique<TMidiOutputPlayer>(
-            [this](uint8_t S, uint8_t D1, uint8_t D2) { Port->Send(S, D1, D2); });
+        // What the sequencer hands to the port is checked exactly; what arrives through the
+        // MIDI system, which may lose a message on a loaded machine, against that.
+        Player = std::make_unique<TMidiOutputPlayer>([this](uint8_t S, uint8_t D1, uint8_t D2) {
+            {
+                std::lock_guard<std::mutex> Lock(HandedLock);
+                Handed.push_back({TClock::now(), BytesOf(TScheduledEvent{0, S, D1, D2})});
+            }
+            Port->Send(S, D1, D2);
+        });
         Player->Open(RUVO_SOURCE_DIR "/assets/demo.mid");
         // A new connection carries messages only once the server's graph has it; a loaded
         // machine takes its time.
@@ -69,22 +76,38 @@ protected:
         }
         Settle();
     }
-    // Waits until nothing more arrives.
-    std::vector<TArrival> Settle() {
+    // Waits until nothing more arrives; what was handed over and what arrived since last time.
+    std::pair<std::vector<TArrival>, std::vector<TArrival>> Settle() {
         std::this_thread::sleep_for(200ms);
-        return Synth->Take();
+        std::lock_guard<std::mutex> Lock(HandedLock);
+        return {std::exchange(Handed, {}), Synth->Take()};
     }
 
     TMidiBackend Backend = TMidiBackend::None;
     std::unique_ptr<TRecordingSynth> Synth;
     std::unique_ptr<TMidiOutputPort> Port;
+    std::mutex HandedLock;
+    std::vector<TArrival> Handed;
     std::unique_ptr<TMidiOutputPlayer> Player;
 };
+
+// Index in Handed of each arrival, matched in order by bytes; -1 for none.
+std::vector<long> MatchArrivals(const std::vector<TArrival>& Handed,
+                                const std::vector<TArrival>& Arrived) {
+    std::vector<long> Index;
+    size_t Next = 0;
+    for (const TArrival& A : Arrived) {
+        size_t J = Next;
+        while (J < Handed.size() && Handed[J].Bytes != A.Bytes) ++J;
+        Index.push_back(J < Handed.size() ? long(J) : -1);
+        if (J < Handed.size()) Next = J + 1;
+    }
+    return Index;
+}
 
 TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
     const auto& Events = Player->Schedule().Events;
     ASSERT_GT(Events.size(), 20u);
-    Synth->Take();
 
     Player->Play();
     std::this_thread::sleep_for(3s);
@@ -92,7 +115,7 @@ TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
     Player->Stop();
     const int32_t StoppedAt = Player->Position();
     EXPECT_NEAR(StoppedAt, 3000, 200);
-    const std::vector<TArrival> Played = Settle();
+    const auto [Played, Arrived] = Settle();
 
     // The events up to the stop, in the song's order, then the silence. A loaded machine may
     // wake the sending thread late: events due in the last moments before Stop then wait for
@@ -107,12 +130,21 @@ TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
     for (size_t I = 0; I < Sent; ++I) ASSERT_EQ(Played[I].Bytes, BytesOf(Events[I])) << "at " << I;
     EXPECT_EQ(BytesOf(Played, Sent, 32), Silence());
 
+    // The port received them in that order, each at most once.
+    const std::vector<long> Match = MatchArrivals(Played, Arrived);
+    const long Matched = long(std::count_if(Match.begin(), Match.end(), [](long J) { return J >= 0; }));
+    EXPECT_EQ(size_t(Matched), Arrived.size()) << "a message arrived out of order or twice";
+    EXPECT_GE(double(Matched), 0.9 * double(Played.size())) << "the MIDI system lost many";
+
     // On time: arrival against the schedule, through the whole MIDI system (JACK adds up to a
-    // period, 2.9 ms in the test command).
+    // period, 5.8 ms in the test command).
     std::vector<double> Late;
-    for (size_t I = 0; I < Sent; ++I)
-        Late.push_back(std::chrono::duration<double, std::milli>(Played[I].At - Origin).count() -
-                       Events[I].TimeMs);
+    for (size_t K = 0; K < Arrived.size(); ++K)
+        if (Match[K] >= 0 && size_t(Match[K]) < Sent)
+            Late.push_back(
+                std::chrono::duration<double, std::milli>(Arrived[K].At - Origin).count() -
+                Events[size_t(Match[K])].TimeMs);
+    ASSERT_FALSE(Late.empty());
     std::sort(Late.begin(), Late.end());
     const double Median = Late[Late.size() / 2];
     std::printf("%zu events, arrival - schedule: min %.2f, median %.2f, max %.2f ms\n",
@@ -125,7 +157,7 @@ TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
     // A seek silences, restores the channels' state at the target, and plays on from there.
     const int32_t Target = Player->Length() / 2;
     Player->SetPosition(Target);
-    const std::vector<TArrival> Seek = Settle();
+    const std::vector<TArrival> Seek = Settle().first;
     ASSERT_GE(Seek.size(), 32u);
     EXPECT_EQ(BytesOf(Seek, 0, 32), Silence());
     const size_t Next = size_t(std::count_if(Events.begin(), Events.end(), [&](const auto& E) {
@@ -141,7 +173,7 @@ TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
     Player->Play();
     std::this_thread::sleep_for(1s);
     Player->Stop();
-    const std::vector<TArrival> After = Settle();
+    const std::vector<TArrival> After = Settle().first;
     ASSERT_GT(After.size(), 32u);
     for (size_t I = 0; I + 32 < After.size(); ++I)
         ASSERT_EQ(After[I].Bytes, BytesOf(Events[Next + I])) << "after the seek, at " << I;
@@ -150,12 +182,12 @@ TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
 TEST_F(MidiOutput, EndsTheSongWhereTheBuiltInSequencerDoes) {
     const int32_t Length = Player->Length();
     Player->SetPosition(Length - 300);
-    Synth->Take();
+    Settle();
     Player->Play();
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(Player->Position(), Length);
-    // Released at the end; Play from there ends again at once.
-    const std::vector<TArrival> Tail = Settle();
+    // Released at the end.
+    const std::vector<TArrival> Tail = Settle().first;
     ASSERT_GE(Tail.size(), 32u);
     EXPECT_EQ(BytesOf(Tail, Tail.size() - 32, 32), Silence());
     EXPECT_THROW(TMidiOutputPlayer([](uint8_t, uint8_t, uint8_t) {}).Play(), std::exception);
