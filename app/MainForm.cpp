@@ -23,6 +23,8 @@
 #include "app/ErrorGuard.h"
 #include "app/FullScreen.h"
 #include "app/HelpWindow.h"
+#include "app/LiveMidi.h"
+#include "app/MidiOutputMenu.h"
 #include "app/MousePress.h"
 #include "app/ScreenPlacement.h"
 #include "app/SeekBarText.h"
@@ -63,8 +65,9 @@ void SetBackground(QWidget* Widget, const QColor& Colour) {
 TRuvo1::TRuvo1(QWidget* Parent)
     : QMainWindow(Parent),
       Visuals(GLScene1, Song),
-      Control(Song, MidiFile1, MediaPlayer1, Visuals, *this),
-      FrameClock(Song, MediaPlayer1, Visuals, *this) {
+      LiveStage(Visuals, Song),
+      Control(Song, MidiFile1, Sequencer, Visuals, *this),
+      FrameClock(Song, Sequencer, LiveStage, *this) {
     setObjectName(QStringLiteral("Ruvo1"));
     setWindowTitle(QStringLiteral("Ruvo"));
     SetBackground(this, QColor(192, 192, 192));
@@ -83,6 +86,8 @@ TRuvo1::TRuvo1(QWidget* Parent)
     // error back through OnError.
     Timer1.OnTimer = [this](TAsyncTimer*) { Ontimer(); };
     Timer1.OnError = [this](std::exception_ptr Error) { ShowException(this, Error); };
+    LiveMidi = std::make_unique<TLiveMidi>(*this);
+    MidiOutput = std::make_unique<TMidiOutputMenu>(*this);
 
     // Zoom In may take the window below what the layout would ask for.
     setMinimumSize(1, 1);
@@ -375,7 +380,26 @@ void TRuvo1::FormClose() {
 }
 
 void TRuvo1::Ontimer() {
-    FrameClock.Ontimer();
+    // Live input ticks on its own only while no song plays.
+    if (!FSongTicking && LiveMidi && LiveMidi->Running()) {
+        LiveMidi->Ontimer();
+    } else {
+        LiveStage.BeforeSongTick();
+        FrameClock.Ontimer();
+    }
+}
+
+QString TRuvo1::SelectMidiInput(const QString& Port) {
+    return LiveMidi->SelectInput(Port);
+}
+
+QString TRuvo1::SelectMidiOutput(const QString& Port) {
+    return MidiOutput->SelectOutput(Port);
+}
+
+void TRuvo1::UpdateTimer() {
+    const bool Wanted = FSongTicking || (LiveMidi && LiveMidi->Running());
+    if (Timer1.Enabled() != Wanted) Timer1.SetEnabled(Wanted);
 }
 
 void TRuvo1::SelectMode(int32_t Mode) {
@@ -422,7 +446,8 @@ std::optional<std::string> TRuvo1::ExecuteOpenDialog() {
 }
 
 void TRuvo1::SetTimerEnabled(bool Enabled) {
-    Timer1.SetEnabled(Enabled);
+    FSongTicking = Enabled;
+    UpdateTimer();
 }
 
 void TRuvo1::SetPlayEnabled(bool Enabled) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "devices/LiveStage.h"
+#include "devices/SequencerSwitch.h"
 #include "midi/MidiFile.h"
 #include "playback/FrameClock.h"
 #include "playback/MediaPlayer.h"
@@ -28,6 +30,8 @@ class TAboutBox;
 class TFullScreen;
 class TSoundFontChoice;
 class TVolumeBanner;
+class TLiveMidi;
+class TMidiOutputMenu;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -47,10 +51,14 @@ public:
     TMidiFile MidiFile1;
     TGLScene GLScene1;
     TMediaPlayer MediaPlayer1;
+    TSequencerSwitch Sequencer{MediaPlayer1};  // MediaPlayer1, or a MIDI port's sequencer
     TVisuals Visuals;
+    TLiveStage LiveStage;  // the visualisations with live MIDI notes on top
     TPlaybackControl Control;
     TFrameClock FrameClock;
     TAsyncTimer Timer1;
+    std::unique_ptr<TLiveMidi> LiveMidi;  // before the sequencer goes: it plays into it
+    std::unique_ptr<TMidiOutputMenu> MidiOutput;
 
     QWidget* GLSceneViewer1;
     QProgressBar* ProgresSBarRM;
@@ -137,6 +145,14 @@ public:
     TFullScreen* FullScreen = nullptr;
     TSoundFontChoice* SoundFontChoice = nullptr;
     QLabel* EmptyViewHint = nullptr;
+    // Live MIDI input from the port Port (as `--midi-in PORT` asks): its exact name or the only
+    // port containing it; empty for Off. Returns why it failed, or an empty string.
+    QString SelectMidiInput(const QString& Port);
+    // Songs to the MIDI port Port instead of the built-in synthesizer; empty for the built-in
+    // one. Returns why it failed, or an empty string.
+    QString SelectMidiOutput(const QString& Port);
+    // Timer1 runs while a song plays or live input wants ticks.
+    void UpdateTimer();
 
     // TPlaybackView
     std::optional<std::string> ExecuteOpenDialog() override;
@@ -179,4 +195,5 @@ private:
     void Run(void (TRuvo1::*Handler)());
 
     THelpWindow* FHelpWindow = nullptr;
+    bool FSongTicking = false;  // what playback asked of Timer1
 };

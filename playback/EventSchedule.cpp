@@ -210,3 +210,26 @@ TChannelSnapshot ChannelStateBefore(const std::vector<TScheduledEvent>& Events, 
     }
     return State;
 }
+
+std::vector<TScheduledEvent> RestoringMessages(const TChannelSnapshot& State) {
+    std::vector<TScheduledEvent> Messages;
+    for (uint8_t Channel = 0; Channel < 16; ++Channel) {
+        const TChannelState& C = State[Channel];
+        auto Cc = [&](int N) {
+            if (C.Controller[size_t(N)] >= 0)
+                Messages.push_back(
+                    {0, uint8_t(0xB0 | Channel), uint8_t(N), uint8_t(C.Controller[size_t(N)])});
+        };
+        for (int N = 0; N < 120; ++N)
+            if (N != 6 && N != 38 && N != 96 && N != 97) Cc(N);
+        Cc(6);
+        Cc(38);
+        if (C.Program >= 0) Messages.push_back({0, uint8_t(0xC0 | Channel), uint8_t(C.Program), 0});
+        if (C.PitchBend >= 0)
+            Messages.push_back({0, uint8_t(0xE0 | Channel), uint8_t(C.PitchBend & 0x7F),
+                                uint8_t((C.PitchBend >> 7) & 0x7F)});
+        if (C.Pressure >= 0)
+            Messages.push_back({0, uint8_t(0xD0 | Channel), uint8_t(C.Pressure), 0});
+    }
+    return Messages;
+}

@@ -64,3 +64,8 @@ TEventSchedule BuildEventSchedule(const TMidiFile& File);
 // The channel state that Events[0, End) leave behind: the state to restore when playing
 // resumes at Events[End] after a seek.
 TChannelSnapshot ChannelStateBefore(const std::vector<TScheduledEvent>& Events, size_t End);
+
+// The messages that take channels from their reset state to State, in the order that makes
+// them hold: data entry after the parameter numbers it belongs to (increments are relative
+// and not replayed), the program after the bank select, then bend and pressure.
+std::vector<TScheduledEvent> RestoringMessages(const TChannelSnapshot& State);

@@ -23,6 +23,7 @@
 
 #include "midi/MidiFile.h"
 #include "playback/MciError.h"
+#include "playback/SongFile.h"
 
 namespace {
 
@@ -208,6 +209,7 @@ void TMediaPlayer::StartEngine() {
             Error = "The General MIDI SoundFont \"" + FOptions.SoundFont +
                     "\" cannot be loaded; it comes with the package fluid-soundfont-gm";
     } else if (!FShuttingDown) {
+        FLiveReady = true;
         StartClock();
     }
     std::lock_guard<std::mutex> Lock(FEngineLock);
@@ -350,23 +352,7 @@ void TMediaPlayer::SendLocked(const TScheduledEvent& E) {
 void TMediaPlayer::RestoreLocked(const TChannelSnapshot& State) {
     // From the synthesizer's defaults (which also silences every voice) to the song's state.
     fluid_synth_system_reset(FSynth);
-    for (int Channel = 0; Channel < 16; ++Channel) {
-        const TChannelState& C = State[size_t(Channel)];
-        auto Cc = [&](int N) {
-            if (C.Controller[size_t(N)] >= 0)
-                fluid_synth_cc(FSynth, Channel, N, C.Controller[size_t(N)]);
-        };
-        // Data entry after the parameter numbers so that it reaches the selected parameter;
-        // increments are relative and cannot be replayed as a value.
-        for (int N = 0; N < 120; ++N)
-            if (N != 6 && N != 38 && N != 96 && N != 97) Cc(N);
-        Cc(6);
-        Cc(38);
-        // After the bank select controllers, which take effect at the program change.
-        if (C.Program >= 0) fluid_synth_program_change(FSynth, Channel, C.Program);
-        if (C.PitchBend >= 0) fluid_synth_pitch_bend(FSynth, Channel, C.PitchBend);
-        if (C.Pressure >= 0) fluid_synth_channel_pressure(FSynth, Channel, C.Pressure);
-    }
+    for (const TScheduledEvent& E : RestoringMessages(State)) SendLocked(E);
 }
 
 int64_t TMediaPlayer::SampleOf(long double Ms) const {
@@ -403,12 +389,7 @@ void TMediaPlayer::CloseFile() {
 void TMediaPlayer::Open(const std::string& FileName) {
     CloseFile();
     TMidiFile File;
-    File.SetFilename(FileName);
-    try {
-        File.LoadFile();
-    } catch (const std::exception& E) {
-        throw EMCIDeviceError("Cannot play \"" + BaseName(FileName) + "\": " + E.what());
-    }
+    LoadSong(File, FileName);
     OpenLoaded(FileName, File);
 }
 
@@ -565,6 +546,16 @@ bool TMediaPlayer::IsOpen() const {
 
 bool TMediaPlayer::IsPlaying() const {
     return FPlayingFlag;
+}
+
+void TMediaPlayer::PlayLive(uint8_t Status, uint8_t Data1, uint8_t Data2) {
+    // Without FLock: FluidSynth's own lock orders it with the rendering, and a MIDI thread
+    // must not wait for a whole block to be rendered.
+    if (FLiveReady) SendLocked({0, Status, Data1, Data2});
+}
+
+int32_t TMediaPlayer::SoundingVoices() const {
+    return FLiveReady ? fluid_synth_get_active_voice_count(FSynth) : 0;
 }
 
 bool TMediaPlayer::HasSoundDevice() const {

@@ -71,6 +71,11 @@ public:
     void UseLoadedSoundFont();
 
     bool IsPlaying() const;
+    // A channel message played at once, beside the song: live MIDI input. Any thread; does
+    // nothing until the SoundFont is loaded.
+    void PlayLive(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    // Voices the synthesizer is playing now, 0 before the SoundFont is loaded.
+    int32_t SoundingVoices() const;
     // False until Open has started the synthesizer, and when a clock other than the sound
     // device drives it.
     bool HasSoundDevice() const;
@@ -133,6 +138,7 @@ private:
     _fluid_audio_driver_t* FDriver = nullptr;
     std::atomic<bool> FShuttingDown{false};
     std::atomic<bool> FDeviceClock{false};
+    std::atomic<bool> FLiveReady{false};  // the synthesizer has its SoundFont
 
     std::thread FSilentThread;
     std::mutex FSilentLock;

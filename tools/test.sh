@@ -21,9 +21,11 @@ fi
 
 XVFB_PID=""
 WM_PID=""
+JACK_PID=""
 cleanup() {
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  [ -n "$JACK_PID" ] && kill "$JACK_PID" 2>/dev/null || true
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
@@ -65,6 +67,13 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_t
 export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+# The MIDI device tests play through a JACK server of our own on its dummy driver (no sound
+# card needed), named so that it never meets a user's server; no client may start another.
+export JACK_DEFAULT_SERVER="ruvo-test-$$" JACK_NO_START_SERVER=1
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 >/dev/null 2>&1 &
+JACK_PID=$!
+jack_wait -w -t 10 >/dev/null 2>&1 || echo "JACK did not start: the MIDI device tests skip"
 
 status=0
 step "Fuzzing the MIDI reader, note table and schedule (bounded)"

@@ -1,0 +1,95 @@
+#include "app/MidiOutputMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QSettings>
+
+#include "app/LiveMidi.h"
+#include "app/MainForm.h"
+#include "app/PortMenuItem.h"
+#include "devices/MidiOutputPlayer.h"
+#include "devices/MidiOutputPort.h"
+
+namespace {
+
+const char* const kOutputClient = "Ruvo output";
+const char* const kOutputKey = "MidiOutput";
+
+}  // namespace
+
+TMidiOutputMenu::TMidiOutputMenu(TRuvo1& Window) : FWindow(Window) {
+    MidiOutput1 = Window.Realtime1->addMenu(QStringLiteral("MIDI Output"));
+    MidiOutput1->setObjectName(QStringLiteral("MidiOutput1"));
+    connect(MidiOutput1, &QMenu::aboutToShow, this, &TMidiOutputMenu::FillMenu);
+
+    const QString Remembered = QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"))
+                                   .value(QLatin1String(kOutputKey))
+                                   .toString();
+    // A synthesizer that is not there now leaves the built-in one, without a word at start-up.
+    const TMidiBackend Backend = Window.LiveMidi->Backend();
+    if (!Remembered.isEmpty() && Backend != TMidiBackend::None) {
+        const std::vector<std::string> Ports = ListMidiDestinations(Backend);
+        if (std::find(Ports.begin(), Ports.end(), Remembered.toStdString()) != Ports.end())
+            SelectOutput(Remembered);
+    }
+}
+
+TMidiOutputMenu::~TMidiOutputMenu() {
+    FWindow.Sequencer.Detach();
+}
+
+QString TMidiOutputMenu::OutputPort() const {
+    return FPort ? QString::fromStdString(FPort->Destination()) : QString();
+}
+
+QString TMidiOutputMenu::SelectOutput(const QString& Name) {
+    // The song stops as with Stop, so that the menu's commands match the sequencer's state.
+    if (FWindow.Stop1->isEnabled()) FWindow.StopClick();
+    QSettings Settings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"));
+    if (Name.isEmpty()) {
+        FWindow.Sequencer.Use(nullptr);
+        FPlayer.reset();
+        FPort.reset();
+        Settings.setValue(QLatin1String(kOutputKey), QString());
+        return {};
+    }
+    const TMidiBackend Backend = FWindow.LiveMidi->Backend();
+    if (Backend == TMidiBackend::None) return QString::fromStdString(MidiUnavailableText());
+    const std::vector<std::string> Ports = ListMidiDestinations(Backend);
+    const std::string Port = MatchPortName(Ports, Name.toStdString());
+    if (Port.empty())
+        return QStringLiteral("No single MIDI output port matches \"%1\"").arg(Name);
+    try {
+        auto NewPort = std::make_unique<TMidiOutputPort>(Backend, kOutputClient, Port);
+        auto NewPlayer = std::make_unique<TMidiOutputPlayer>(
+            [P = NewPort.get()](uint8_t S, uint8_t D1, uint8_t D2) { P->Send(S, D1, D2); });
+        FWindow.Sequencer.Use(NewPlayer.get());
+        // The previous port's sequencer goes only once it no longer plays.
+        FPlayer = std::move(NewPlayer);
+        FPort = std::move(NewPort);
+    } catch (const std::exception& E) {
+        return QString::fromStdString(E.what());
+    }
+    Settings.setValue(QLatin1String(kOutputKey), QString::fromStdString(Port));
+    return {};
+}
+
+void TMidiOutputMenu::FillMenu() {
+    MidiOutput1->clear();
+    delete FGroup;
+    FGroup = new QActionGroup(MidiOutput1);
+    const QString Chosen = OutputPort();
+    auto Add = [this, &Chosen](const QString& Caption, const QString& Port) {
+        AddPortMenuItem(MidiOutput1, FGroup, Caption, Port == Chosen, &FWindow,
+                        [this, Port] { return SelectOutput(Port); });
+    };
+    Add(QStringLiteral("Built-in synthesizer"), QString());
+    const TMidiBackend Backend = FWindow.LiveMidi->Backend();
+    if (Backend == TMidiBackend::None) {
+        MidiOutput1->addAction(QString::fromStdString(MidiUnavailableText()))->setEnabled(false);
+        return;
+    }
+    for (const std::string& Name : ListMidiDestinations(Backend))
+        Add(QString::fromStdString(Name), QString::fromStdString(Name));
+}

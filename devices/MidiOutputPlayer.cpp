@@ -1,0 +1,166 @@
+#include "devices/MidiOutputPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+
+#include "midi/MidiFile.h"
+#include "playback/MciError.h"
+#include "playback/SongFile.h"
+
+TMidiOutputPlayer::TMidiOutputPlayer(TSend Send)
+    : FSend(std::move(Send)), FThread(&TMidiOutputPlayer::Loop, this) {}
+
+TMidiOutputPlayer::~TMidiOutputPlayer() {
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        FQuit = true;
+        if (FPlaying) SilenceLocked();
+        FPlaying = false;
+    }
+    FWake.notify_all();
+    FThread.join();
+}
+
+TMidiOutputPlayer::TClock::time_point TMidiOutputPlayer::TimeOf(double Ms) const {
+    return FOrigin + std::chrono::duration_cast<TClock::duration>(
+                         std::chrono::duration<double, std::milli>(Ms));
+}
+
+void TMidiOutputPlayer::Loop() {
+    std::unique_lock<std::mutex> Lock(FLock);
+    while (!FQuit) {
+        if (!FPlaying) {
+            FWake.wait(Lock);
+            continue;
+        }
+        const TClock::time_point Now = TClock::now();
+        const auto& Events = FSchedule.Events;
+        while (FNext < Events.size() && TimeOf(Events[FNext].TimeMs) <= Now) {
+            const TScheduledEvent& E = Events[FNext++];
+            FSend(E.Status, E.Data1, E.Data2);
+        }
+        const TClock::time_point End = TimeOf(double(FSchedule.EndMs));
+        if (FNext >= Events.size() && Now >= End) {
+            // The end: the position stays there; release what still sounds.
+            FPlaying = false;
+            FStoppedAt = FLength;
+            SilenceLocked();
+            continue;
+        }
+        FWake.wait_until(Lock, FNext < Events.size() ? TimeOf(Events[FNext].TimeMs) : End);
+    }
+}
+
+void TMidiOutputPlayer::SilenceLocked() {
+    for (uint8_t Channel = 0; Channel < 16; ++Channel) {
+        FSend(uint8_t(0xB0 | Channel), 123, 0);  // all notes off
+        FSend(uint8_t(0xB0 | Channel), 121, 0);  // reset all controllers
+    }
+}
+
+int32_t TMidiOutputPlayer::PositionLocked() const {
+    if (!FPlaying) return FStoppedAt;
+    const auto Played = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - FOrigin);
+    return int32_t(std::clamp<int64_t>(Played.count(), 0, FLength));
+}
+
+TMidiOutputPlayer::TClock::time_point TMidiOutputPlayer::Origin() const {
+    std::lock_guard<std::mutex> Lock(FLock);
+    return FOrigin;
+}
+
+void TMidiOutputPlayer::Open(const std::string& FileName) {
+    TMidiFile File;
+    LoadSong(File, FileName);
+    OpenLoaded(FileName, File);
+}
+
+void TMidiOutputPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File) {
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        if (FPlaying) SilenceLocked();
+        FPlaying = false;
+        FOpen = false;
+        FSchedule = {};
+        FLength = 0;
+        FNext = 0;
+        FStoppedAt = 0;
+    }
+    if (File.TicksPerQuarter() <= 0)
+        throw EMCIDeviceError("Cannot play \"" + SongName(FileName) +
+                              "\": the file gives no time division");
+    TEventSchedule Schedule = BuildEventSchedule(File);
+    std::lock_guard<std::mutex> Lock(FLock);
+    FLength = int32_t(std::min<long double>(INT32_MAX, std::nearbyint(Schedule.EndMs)));
+    FSchedule = std::move(Schedule);
+    FOpen = true;
+}
+
+void TMidiOutputPlayer::RequireOpen() const {
+    std::lock_guard<std::mutex> Lock(FLock);
+    if (!FOpen) throw EMCIDeviceError("No MCI device open");
+}
+
+void TMidiOutputPlayer::Play() {
+    RequireOpen();
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        if (FPlaying) return;
+        FOrigin = TClock::now() - std::chrono::milliseconds(FStoppedAt);
+        FPlaying = true;
+    }
+    FWake.notify_all();
+}
+
+void TMidiOutputPlayer::Stop() {
+    RequireOpen();
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        FStoppedAt = PositionLocked();
+        FPlaying = false;
+        SilenceLocked();
+    }
+    FWake.notify_all();
+}
+
+int32_t TMidiOutputPlayer::Position() {
+    std::lock_guard<std::mutex> Lock(FLock);
+    return FOpen ? PositionLocked() : 0;
+}
+
+void TMidiOutputPlayer::SetPosition(int32_t Ms) {
+    RequireOpen();
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        Ms = std::clamp(Ms, 0, FLength);
+        const auto& Events = FSchedule.Events;
+        // Events at the target itself are played from there on.
+        FNext = size_t(std::lower_bound(Events.begin(), Events.end(), double(Ms),
+                                        [](const TScheduledEvent& E, double T) {
+                                            return E.TimeMs < T;
+                                        }) -
+                       Events.begin());
+        SilenceLocked();
+        for (const TScheduledEvent& E : RestoringMessages(ChannelStateBefore(Events, FNext)))
+            FSend(E.Status, E.Data1, E.Data2);
+        FStoppedAt = Ms;
+        FOrigin = TClock::now() - std::chrono::milliseconds(Ms);
+    }
+    FWake.notify_all();
+}
+
+void TMidiOutputPlayer::Rewind() {
+    SetPosition(0);
+}
+
+int32_t TMidiOutputPlayer::Length() {
+    RequireOpen();
+    std::lock_guard<std::mutex> Lock(FLock);
+    return FLength;
+}
+
+bool TMidiOutputPlayer::IsOpen() const {
+    std::lock_guard<std::mutex> Lock(FLock);
+    return FOpen;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "playback/EventSchedule.h"
+#include "playback/Sequencer.h"
+
+// The sequencer for an external synthesizer: sends the song's channel messages to a MIDI port
+// at their times, from a thread of its own on the monotonic clock. Position is the time
+// played. Stop and every seek silence all 16 channels (all notes off, reset controllers); a
+// seek then restores program, controllers, bend and pressure at the target. Public methods
+// are called from one thread (the GUI thread).
+class TMidiOutputPlayer : public TSequencer {
+public:
+    using TClock = std::chrono::steady_clock;
+    // Called with the player's lock held, on its thread or the caller's; must not call back.
+    using TSend = std::function<void(uint8_t Status, uint8_t Data1, uint8_t Data2)>;
+
+    explicit TMidiOutputPlayer(TSend Send);
+    ~TMidiOutputPlayer() override;
+    TMidiOutputPlayer(const TMidiOutputPlayer&) = delete;
+    TMidiOutputPlayer& operator=(const TMidiOutputPlayer&) = delete;
+
+    // Throws EMCIDeviceError as the built-in sequencer does.
+    void Open(const std::string& FileName) override;
+    void OpenLoaded(const std::string& FileName, const TMidiFile& Loaded) override;
+    void SetTimeFormatMilliseconds() override {}
+    void Play() override;
+    void Stop() override;
+    int32_t Position() override;
+    void SetPosition(int32_t Ms) override;
+    void Rewind() override;
+    int32_t Length() override;
+    bool IsOpen() const override;
+
+    // The open song's messages (for tests: what should arrive, and when).
+    const TEventSchedule& Schedule() const { return FSchedule; }
+    // When the song's time 0 was, or would have been, on the monotonic clock while playing.
+    TClock::time_point Origin() const;
+
+private:
+    void Loop();
+    void RequireOpen() const;
+    void SilenceLocked();
+    int32_t PositionLocked() const;
+    TClock::time_point TimeOf(double Ms) const;
+
+    const TSend FSend;
+    mutable std::mutex FLock;
+    std::condition_variable FWake;
+    TEventSchedule FSchedule;  // written by the GUI thread under FLock
+    int32_t FLength = 0;
+    size_t FNext = 0;
+    bool FOpen = false;
+    bool FPlaying = false;
+    bool FQuit = false;
+    int32_t FStoppedAt = 0;     // the position while not playing
+    TClock::time_point FOrigin;  // song time 0 while playing
+    std::thread FThread;         // last: starts once the rest is made
+};

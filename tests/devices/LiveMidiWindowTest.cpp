@@ -1,0 +1,320 @@
+// Live MIDI input in the real window: a test port on the JACK server plays into Ruvo's own
+// port and into a chosen port; the synthesizer and the visualisation receive the notes.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/LeakCheck.h"
+#include "app/LiveMidi.h"
+#include "app/MainForm.h"
+#include "app/MidiOutputMenu.h"
+#include "devices/LiveNoteQueue.h"
+#include "devices/MidiBackend.h"
+#include "devices/MidiInput.h"
+#include "devices/RtMidiClient.h"
+#include "tests/devices/MidiTestPorts.h"
+#include "scene/Cube.h"
+#include "tests/support/ModalDrivers.h"
+#include "visuals/FlyingCube.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Unique per test program, since ctest may run two JACK tests at once.
+std::string TestClient(const char* What) {
+    return std::string("ruvo-test-") + What + "-" + std::to_string(getpid());
+}
+
+QAction* ItemNamed(QMenu* Menu, const QString& Name) {
+    for (QAction* A : Menu->actions())
+        if (A->text() == Name) return A;
+    return nullptr;
+}
+
+long ResidentKb() {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmRSS:", 0) == 0) return std::atol(Line.c_str() + 6);
+    return 0;
+}
+
+class LiveWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Backend = FindMidiBackend();
+        if (Backend == TMidiBackend::None)
+            GTEST_SKIP() << "no JACK server and no ALSA sequencer (tools/test.sh starts JACK)";
+        QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).clear();
+        const std::vector<std::string> Before = ListMidiDestinations(Backend);
+        Window = std::make_unique<TRuvo1>();
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        // Ruvo's own port is the one that came with the window.
+        for (const std::string& Name : ListMidiDestinations(Backend))
+            if (std::find(Before.begin(), Before.end(), Name) == Before.end()) RuvoPort = Name;
+        ASSERT_NE(RuvoPort.find("Ruvo"), std::string::npos) << RuvoPort;
+    }
+
+    bool WaitFor(const std::function<bool()>& Done, int Ms = 5000) {
+        return QTest::qWaitFor(Done, Ms);
+    }
+    // A new connection carries messages only once the server's graph has it, and a loaded
+    // machine takes its time: plays the note again until one more note has been shown.
+    bool PlayUntilShown(TTestPort& Keys, uint8_t Status, uint8_t Pitch, uint8_t Velocity) {
+        const uint64_t Before = Window->LiveStage.NotesShown();
+        return WaitFor([&] {
+            Keys.Send(Status, Pitch, Velocity);
+            QTest::qWait(150);
+            return Window->LiveStage.NotesShown() > Before;
+        });
+    }
+
+    TMidiBackend Backend = TMidiBackend::None;
+    std::unique_ptr<TRuvo1> Window;
+    std::string RuvoPort;
+};
+
+TEST_F(LiveWindow, NotesAtRuvosOwnPortSoundAndReachTheVisualisationBeforeAnySong) {
+    EXPECT_FALSE(Window->Timer1.Enabled());
+    EXPECT_FALSE(Window->Song.FileLoaded);
+    TTestPort Keys(Backend, TestClient("own"));
+    Keys.ConnectTo(RuvoPort);
+
+    // Channel 3 (status 0x92), middle C: lane 3 of 17; the flying cube places it by lane
+    // and pitch.
+    ASSERT_TRUE(PlayUntilShown(Keys, 0x92, 60, 100));
+    EXPECT_TRUE(Window->Timer1.Enabled());
+    EXPECT_EQ(Window->Song.LaneCount, 17);
+    TFlyingCube& Cubes = Window->Visuals.FlyingCube();
+    ASSERT_EQ(uint64_t(Cubes.Count()), Window->LiveStage.NotesShown());
+    TCube* Cube = Cubes.Cube(Cubes.Count() - 1);
+    EXPECT_FLOAT_EQ(Cube->Position.X(), TFlyingCube::CubeX(3, 17));
+    EXPECT_FLOAT_EQ(Cube->Position.Z(), TFlyingCube::CubeZ(60));
+    // Frames go on with no song: the cube rises.
+    const float Y = Cube->Position.Y();
+    ASSERT_TRUE(WaitFor([&] {
+        return Cubes.Count() > 0 && Cubes.Cube(Cubes.Count() - 1) == Cube &&
+               Cube->Position.Y() > Y + 1;
+    }));
+
+    // Heard: the synthesizer plays a voice for it (once its SoundFont is in).
+    Keys.Send(0x82, 60, 0);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Keys.Send(0x92, 64, 100);
+            QTest::qWait(100);
+            return Window->MediaPlayer1.SoundingVoices() > 0;
+        },
+        20000));
+    QTest::qWait(300);  // the last note-on reaches the pictures at the next tick
+    const uint64_t Shown = Window->LiveStage.NotesShown();
+    Keys.Send(0x92, 64, 0);  // a note-on of velocity 0 ends the note and shows nothing
+    QTest::qWait(300);
+    EXPECT_EQ(Window->LiveStage.NotesShown(), Shown);
+}
+
+TEST_F(LiveWindow, ChosenPortIsRememberedAndAnUnpluggedOneTurnsInputOff) {
+    const std::string Client = TestClient("keys");
+    auto Keys = std::make_unique<TTestPort>(Backend, Client);
+    Keys->Offer("keys");
+    const QString Name = QString::fromStdString(Client + ":keys");
+
+    // The menu lists the machine's ports when it opens, with Off checked.
+    QMenu* Menu = Window->LiveMidi->MidiInput1;
+    emit Menu->aboutToShow();
+    ASSERT_FALSE(Menu->actions().isEmpty());
+    EXPECT_EQ(Menu->actions().first()->text(), QStringLiteral("Off"));
+    EXPECT_TRUE(Menu->actions().first()->isChecked());
+    QAction* Item = ItemNamed(Menu, Name);
+    ASSERT_NE(Item, nullptr);
+    Item->trigger();
+    EXPECT_EQ(Window->LiveMidi->InputPort(), Name);
+    EXPECT_EQ(QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).value("MidiInput"), Name);
+    EXPECT_TRUE(Window->Timer1.Enabled());
+
+    ASSERT_TRUE(PlayUntilShown(*Keys, 0x90, 70, 80));
+
+    // Unplugged: input goes off with a word in the banner; the choice stays remembered.
+    Keys.reset();
+    ASSERT_TRUE(WaitFor([&] { return Window->LiveMidi->InputPort().isEmpty(); }));
+    EXPECT_TRUE(Window->Label1->text().contains(QStringLiteral("is gone")));
+    EXPECT_TRUE(Window->Panel2->isVisible());
+    EXPECT_EQ(QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).value("MidiInput"), Name);
+
+    // Back again: choosing it works as before.
+    Keys = std::make_unique<TTestPort>(Backend, Client);
+    Keys->Offer("keys");
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<std::string> Sources = ListMidiSources(Backend);
+        return std::find(Sources.begin(), Sources.end(), Name.toStdString()) != Sources.end();
+    }));
+    EXPECT_EQ(Window->SelectMidiInput(QString::fromStdString(Client)), QString());
+    ASSERT_TRUE(PlayUntilShown(*Keys, 0x90, 71, 80));
+
+    EXPECT_TRUE(Window->SelectMidiInput(QStringLiteral("no such port at all"))
+                    .startsWith(QStringLiteral("No single MIDI input port matches")));
+    EXPECT_EQ(Window->SelectMidiInput({}), QString());
+    EXPECT_EQ(QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).value("MidiInput"),
+              QString());
+    EXPECT_FALSE(Window->Timer1.Enabled());
+}
+
+TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
+    TTestPort Keys(Backend, TestClient("flood"));
+    Keys.ConnectTo(RuvoPort);
+    ASSERT_TRUE(PlayUntilShown(Keys, 0x90, 1, 1));
+    const long KbBefore = ResidentKb();
+    TLiveNoteQueue& Queue = Window->LiveMidi->OwnPort()->Queue();
+    const uint64_t PushedBefore = Queue.Pushed();
+    const uint64_t ShownBefore = Window->LiveStage.NotesShown();
+
+    // 100,000 notes in one second, in bursts of 100 a millisecond.
+    std::atomic<bool> Sent{false};
+    std::thread Player([&] {
+        const auto Start = std::chrono::steady_clock::now();
+        for (int Ms = 0; Ms < 1000; ++Ms) {
+            for (int K = 0; K < 100; ++K) {
+                Keys.Send(uint8_t(0x90 | (K % 16)), uint8_t(24 + K % 80), 90);
+                Keys.Send(uint8_t(0x80 | (K % 16)), uint8_t(24 + K % 80), 0);
+            }
+            std::this_thread::sleep_until(Start + (Ms + 1) * 1ms);
+        }
+        Sent = true;
+    });
+    // The GUI thread keeps serving its events all the while.
+    auto Last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration LongestGap{};
+    long KbPeak = KbBefore;
+    QTimer Heartbeat;
+    QObject::connect(&Heartbeat, &QTimer::timeout, [&] {
+        const auto Now = std::chrono::steady_clock::now();
+        LongestGap = std::max(LongestGap, Now - Last);
+        Last = Now;
+        KbPeak = std::max(KbPeak, ResidentKb());
+    });
+    Heartbeat.start(10);
+    EXPECT_TRUE(WaitFor([&] { return Sent.load(); }, 30000));
+    Player.join();
+    // Drained within a few ticks.
+    EXPECT_TRUE(WaitFor([&] {
+        return Window->LiveStage.NotesShown() - ShownBefore + Queue.Dropped() ==
+               Queue.Pushed() - PushedBefore;
+    }));
+    Heartbeat.stop();
+
+    const uint64_t Arrived = Queue.Pushed() - PushedBefore;
+    std::printf("flood: %llu notes arrived, %llu shown, %llu dropped; longest GUI gap %lld ms; "
+                "memory +%ld kB\n",
+                (unsigned long long)Arrived,
+                (unsigned long long)(Window->LiveStage.NotesShown() - ShownBefore),
+                (unsigned long long)Queue.Dropped(),
+                (long long)std::chrono::duration_cast<std::chrono::milliseconds>(LongestGap).count(),
+                KbPeak - KbBefore);
+    // How much of the flood the MIDI system carries depends on the machine's load; the
+    // synthesizer's work on the MIDI thread is the bottleneck.
+    EXPECT_GT(Arrived, 2 * Queue.Capacity()) << "the flood did not reach Ruvo's port";
+    // Blocked would mean for the whole flood; a frame of thousands of cubes under the
+    // sanitizers on a loaded machine takes up to about a second.
+    EXPECT_LT(LongestGap, 3s);
+    // Cubes for the shown notes and the synthesizer's voices; nothing grows with the flood.
+    EXPECT_LT(KbPeak - KbBefore, 64 * 1024);
+}
+
+TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
+    const std::string Client = TestClient("synth");
+    TRecordingSynth Synth(Backend, Client);
+    int NoteOns = 0, AllNotesOff = 0;
+    auto Count = [&] {
+        for (const TArrival& A : Synth.Take()) {
+            const auto& M = A.Bytes;
+            if (M.size() == 3 && (M[0] & 0xF0) == 0x90 && M[2] > 0) ++NoteOns;
+            if (M.size() == 3 && (M[0] & 0xF0) == 0xB0 && M[1] == 123) ++AllNotesOff;
+        }
+    };
+    const QString Name = QString::fromStdString(Client + ":synth");
+    QMenu* Menu = Window->MidiOutput->MidiOutput1;
+    emit Menu->aboutToShow();
+    ASSERT_EQ(Menu->actions().first()->text(), QStringLiteral("Built-in synthesizer"));
+    EXPECT_TRUE(Menu->actions().first()->isChecked());
+    QAction* Item = ItemNamed(Menu, Name);
+    ASSERT_NE(Item, nullptr);
+    Item->trigger();
+    EXPECT_EQ(Window->MidiOutput->OutputPort(), Name);
+    EXPECT_EQ(QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).value("MidiOutput"), Name);
+
+    TDialogDriver Dialog;
+    Dialog.Arm(QStringLiteral(RUVO_BIN_DIR "/demo.mid"));
+    Window->Open1->trigger();
+    ASSERT_TRUE(Window->Song.FileLoaded);
+    Window->Play1->trigger();
+    ASSERT_TRUE(WaitFor([&] {
+        Count();
+        return NoteOns >= 5;
+    }));
+    EXPECT_EQ(Window->MediaPlayer1.Position(), 0);  // the built-in synthesizer stays quiet
+    EXPECT_GT(Window->Sequencer.Position(), 0);
+    Window->Stop1->trigger();
+    EXPECT_TRUE(WaitFor([&] {
+        Count();
+        return AllNotesOff == 16;
+    }));
+
+    // Back to the built-in synthesizer: the song carries over to where it stood.
+    const int32_t At = Window->Sequencer.Position();
+    EXPECT_EQ(Window->SelectMidiOutput({}), QString());
+    EXPECT_EQ(&Window->Sequencer.Active(), &Window->MediaPlayer1);
+    EXPECT_EQ(Window->MediaPlayer1.Position(), At);
+}
+
+TEST(LiveMidiUnavailable, SaysSoInTheMenuAndNothingElse) {
+    if (access("/dev/snd/seq", R_OK | W_OK) == 0) GTEST_SKIP() << "this machine has ALSA MIDI";
+    const char* Server = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string Saved = Server ? Server : "";
+    setenv("JACK_DEFAULT_SERVER", "ruvo-no-such-server", 1);
+    {
+        TRuvo1 Window;
+        EXPECT_EQ(Window.LiveMidi->Backend(), TMidiBackend::None);
+        emit Window.LiveMidi->MidiInput1->aboutToShow();
+        const QList<QAction*> Items = Window.LiveMidi->MidiInput1->actions();
+        ASSERT_EQ(Items.size(), 1);
+        EXPECT_EQ(Items[0]->text().toStdString(), MidiUnavailableText());
+        EXPECT_FALSE(Items[0]->isEnabled());
+        EXPECT_FALSE(Window.SelectMidiInput(QStringLiteral("x")).isEmpty());
+        EXPECT_FALSE(Window.Timer1.Enabled());
+    }
+    if (Server)
+        setenv("JACK_DEFAULT_SERVER", Saved.c_str(), 1);
+    else
+        unsetenv("JACK_DEFAULT_SERVER");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Never the user's settings.
+    QTemporaryDir Config;
+    setenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit().constData(), 1);
+    QApplication Application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int Result = RUN_ALL_TESTS();
+    CheckLeaksNow();
+    return Result;
+}
