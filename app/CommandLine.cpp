@@ -50,6 +50,40 @@ std::vector<TOptionRow> OptionRows() {
                         if (Parser.isSet(Option)) Options.SoundFont = Parser.value(Option);
                         return QString();
                     }});
+    Rows.push_back(
+        {QCommandLineOption(QStringLiteral("volume"),
+                            QStringLiteral("Volume for this run in dB, from -40 to +6."),
+                            QStringLiteral("DB")),
+         [](const QCommandLineParser& Parser, const QCommandLineOption& Option,
+            TCommandLine& Options) {
+             if (!Parser.isSet(Option)) return QString();
+             bool Number = false;
+             const double Db = Parser.value(Option).toDouble(&Number);
+             if (!Number || Db < -40 || Db > 6)
+                 return QStringLiteral("--volume takes a number of dB from -40 to 6, not \"%1\".")
+                     .arg(Parser.value(Option));
+             Options.HasVolume = true;
+             Options.VolumeDb = Db;
+             return QString();
+         }});
+    Rows.push_back({QCommandLineOption(QStringLiteral("midi-in"),
+                                       QStringLiteral("Show and sound what this MIDI port plays."),
+                                       QStringLiteral("PORT")),
+                    [](const QCommandLineParser& Parser, const QCommandLineOption& Option,
+                       TCommandLine& Options) {
+                        if (Parser.isSet(Option)) Options.MidiIn = Parser.value(Option);
+                        return QString();
+                    }});
+    Rows.push_back(
+        {QCommandLineOption(QStringLiteral("midi-out"),
+                            QStringLiteral("Play songs through this MIDI port instead of the "
+                                           "built-in synthesizer."),
+                            QStringLiteral("PORT")),
+         [](const QCommandLineParser& Parser, const QCommandLineOption& Option,
+            TCommandLine& Options) {
+             if (Parser.isSet(Option)) Options.MidiOut = Parser.value(Option);
+             return QString();
+         }});
     return Rows;
 }
 

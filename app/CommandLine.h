@@ -10,6 +10,10 @@ struct TCommandLine {
     bool Play = false;  // start the song once it is open
     int Mode = 0;       // 1 to 4: the visualisation to select, as the View item does
     QString SoundFont;  // a SoundFont for this run
+    bool HasVolume = false;
+    double VolumeDb = 0;  // the volume for this run, in dB around the playback gain
+    QString MidiIn;       // a MIDI port to show and sound live
+    QString MidiOut;      // a MIDI port to play songs through instead of the synthesizer
 };
 
 // The outcome of reading the command line: either options to run with, or a text to print and

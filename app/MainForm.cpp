@@ -365,10 +365,11 @@ void TRuvo1::VolumeDown1Click() {
     VolumeBanner1->ShowVolume(Volume());
 }
 
-void TRuvo1::SetVolume(double Db) {
+void TRuvo1::SetVolume(double Db, bool Remember) {
     MediaPlayer1.SetVolume(ClampedVolume(Db));
-    QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"))
-        .setValue(QStringLiteral("Volume"), MediaPlayer1.Volume());
+    if (Remember)
+        QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"))
+            .setValue(QStringLiteral("Volume"), MediaPlayer1.Volume());
 }
 
 void TRuvo1::ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t) {

@@ -115,7 +115,8 @@ public:
     void VolumeDown1Click();
     // The volume in dB around the playback gain, kept between -40 and +6 dB and remembered
     // for the next run (QSettings "Volume"); for --volume DB.
-    void SetVolume(double Db);
+    // Remember: keep the volume for the next run too (not for a command line's --volume).
+    void SetVolume(double Db, bool Remember = true);
     double Volume() const { return MediaPlayer1.Volume(); }
     // A press on the seek bar, X and Y within the bar.
     void ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);

@@ -2,9 +2,11 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <stdexcept>
 
 #include "app/About.h"
 #include "app/CommandLine.h"
+#include "app/ErrorGuard.h"
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
 #include "app/SoundFontChoice.h"
@@ -13,10 +15,20 @@
 
 namespace {
 
-// The command line's requests, in the order a user would make them: the SoundFont, the
-// visualisation, the song, then Play.
+// The command line's requests, in the order a user would make them: the SoundFont, volume and
+// MIDI ports, the visualisation, the song, then Play.
+// A port named on the command line that cannot be used is told as a failed open is; Ruvo
+// carries on without it.
+void TellPortProblem(TRuvo1& Ruvo1, const QString& Problem) {
+    if (Problem.isEmpty()) return;
+    Guarded(&Ruvo1, [&Problem] { throw std::runtime_error(Problem.toStdString()); });
+}
+
 void ApplyCommandLine(TRuvo1& Ruvo1, const TCommandLine& Options) {
     if (!Options.SoundFont.isEmpty()) Ruvo1.SoundFontChoice->Load(Options.SoundFont, false);
+    if (Options.HasVolume) Ruvo1.SetVolume(Options.VolumeDb, false);
+    if (!Options.MidiOut.isEmpty()) TellPortProblem(Ruvo1, Ruvo1.SelectMidiOutput(Options.MidiOut));
+    if (!Options.MidiIn.isEmpty()) TellPortProblem(Ruvo1, Ruvo1.SelectMidiInput(Options.MidiIn));
     if (Options.Mode >= 1 && Options.Mode <= 4) {
         QAction* const Items[] = {Ruvo1.Sphere1, Ruvo1.N6arc1, Ruvo1.RotateSphere1, Ruvo1.Flare1};
         Items[Options.Mode - 1]->trigger();

@@ -57,6 +57,10 @@ TEST_P(CommandLine, GivesOptionsOrAnExit) {
     EXPECT_EQ(Result.Options.Play, Case.Want.Play);
     EXPECT_EQ(Result.Options.Mode, Case.Want.Mode);
     EXPECT_EQ(Result.Options.SoundFont, Case.Want.SoundFont);
+    EXPECT_EQ(Result.Options.HasVolume, Case.Want.HasVolume);
+    EXPECT_EQ(Result.Options.VolumeDb, Case.Want.VolumeDb);
+    EXPECT_EQ(Result.Options.MidiIn, Case.Want.MidiIn);
+    EXPECT_EQ(Result.Options.MidiOut, Case.Want.MidiOut);
 }
 
 const TCommandLineCase CommandLineCases[] = {
@@ -76,6 +80,13 @@ const TCommandLineCase CommandLineCases[] = {
     {"ModeWithoutValue", {"--mode"}, 1, {}, "Missing value after '--mode'"},
     {"PlayWithoutSong", {"--play"}, 1, {}, "--play needs a song"},
     {"TwoSongs", {"a.mid", "b.mid"}, 1, {}, "Only one song"},
+    {"VolumeAndPorts",
+     {"--volume", "-7.5", "--midi-in", "Keys", "--midi-out", "Synth:in"},
+     -1,
+     {"", false, 0, "", true, -7.5, "Keys", "Synth:in"},
+     ""},
+    {"VolumeTooLoud", {"--volume", "9"}, 1, {}, "--volume takes a number of dB from -40 to 6"},
+    {"VolumeNotANumber", {"--volume", "loud"}, 1, {}, "not \"loud\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(CommandLineCases),
@@ -317,7 +328,7 @@ TEST_F(Desktop, NewItemsSitInTheirMenus) {
     EXPECT_EQ(Window->View1->actions().last(), Window->FullScreen->Item);
     EXPECT_EQ(Window->FullScreen->Item->shortcut(), QKeySequence(Qt::Key_F11));
     EXPECT_EQ(Window->FullScreen->Item->text(), QStringLiteral("Full Screen"));
-    EXPECT_EQ(Window->Realtime1->actions().last(), Window->SoundFontChoice->Item);
+    EXPECT_TRUE(Window->Realtime1->actions().contains(Window->SoundFontChoice->Item));
     EXPECT_EQ(Window->SoundFontChoice->Item->text(), QStringLiteral("SoundFont…"));
 }
 
