@@ -23,6 +23,7 @@
 
 #include "midi/MidiFile.h"
 #include "playback/MciError.h"
+#include "playback/WavWriter.h"
 
 namespace {
 
@@ -144,10 +145,6 @@ bool LoadSoundFont(fluid_synth_t* Synth, fluid_settings_t* Settings, const std::
 std::string BaseName(const std::string& Path) {
     const size_t Slash = Path.find_last_of("/\\");
     return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-}
-
-void PutLe(std::ofstream& Out, uint32_t V, int Bytes) {
-    for (int I = 0; I < Bytes; ++I) Out.put(char((V >> (8 * I)) & 0xFF));
 }
 
 }  // namespace
@@ -559,41 +556,16 @@ void TMediaPlayer::RenderOffline(const std::string& WavPath, int32_t TailMs) {
     RequireOffline("RenderOffline");
     Rewind();
     const int64_t Frames = FEndSample + int64_t(std::max(TailMs, 0)) * FSampleRate / 1000;
-    const uint64_t DataBytes = uint64_t(Frames) * 4;
-    if (DataBytes > UINT32_MAX - 36) throw EMCIDeviceError("The song is too long for a WAV file");
-    std::ofstream Out(WavPath, std::ios::binary | std::ios::trunc);
-    if (!Out) throw EMCIDeviceError("Cannot write \"" + WavPath + "\"");
-    Out.write("RIFF", 4);
-    PutLe(Out, uint32_t(36 + DataBytes), 4);
-    Out.write("WAVEfmt ", 8);
-    PutLe(Out, 16, 4);
-    PutLe(Out, 1, 2);  // PCM
-    PutLe(Out, 2, 2);  // stereo
-    PutLe(Out, uint32_t(FSampleRate), 4);
-    PutLe(Out, uint32_t(FSampleRate) * 4, 4);
-    PutLe(Out, 4, 2);
-    PutLe(Out, 16, 2);
-    Out.write("data", 4);
-    PutLe(Out, uint32_t(DataBytes), 4);
-
+    TWavWriter Out(WavPath, FSampleRate, Frames);
     Play();
     constexpr int Block = 4096;
     std::vector<float> Left(Block), Right(Block);
-    std::vector<char> Bytes(Block * 4);
     for (int64_t Done = 0; Done < Frames;) {
         const int N = int(std::min<int64_t>(Block, Frames - Done));
         Render(N, Left.data(), Right.data());
-        char* P = Bytes.data();
-        for (int I = 0; I < N; ++I) {
-            for (float V : {Left[size_t(I)], Right[size_t(I)]}) {
-                const auto S = int16_t(std::lrint(std::clamp(V, -1.0f, 1.0f) * 32767.0f));
-                *P++ = char(uint16_t(S) & 0xFF);
-                *P++ = char(uint16_t(S) >> 8);
-            }
-        }
-        Out.write(Bytes.data(), std::streamsize(N) * 4);
+        Out.Write(Left.data(), Right.data(), N);
         Done += N;
     }
     Stop();
-    if (!Out.flush()) throw EMCIDeviceError("Cannot write \"" + WavPath + "\"");
+    Out.Finish();
 }

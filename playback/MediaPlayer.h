@@ -69,6 +69,7 @@ public:
     void Render(int32_t Frames, float* Left, float* Right);
     // Offline clock only, with a file open: renders the song from its start to Length plus
     // TailMs of release into a 16-bit stereo WAV file, and leaves the song stopped at its end.
+    // Throws EWavWriteError when the file cannot be written.
     void RenderOffline(const std::string& WavPath, int32_t TailMs = 2000);
 
 private:
