@@ -59,13 +59,6 @@ fluid_audio_driver_t* OpenSoundDevice(fluid_settings_t* Settings, fluid_audio_fu
     return Driver;
 }
 
-void SayNoSoundDeviceOnce() {
-    static std::once_flag Once;
-    std::call_once(Once, [] {
-        std::fputs("Ruvo: no sound device available; songs play silently in real time.\n", stderr);
-    });
-}
-
 // SoundFont loading that can be abandoned: the destructor must not wait a second for a font
 // nobody will hear. Our loader reads the file through these callbacks, in slices, and fails
 // the read once the player shuts down, so that fluid_synth_sfload returns early.
@@ -217,7 +210,7 @@ void TMediaPlayer::StartClock() {
             FDeviceClock = true;
             return;
         }
-        SayNoSoundDeviceOnce();
+        if (FOptions.OnNoSoundDevice) FOptions.OnNoSoundDevice();
     }
     FSilentThread = std::thread(&TMediaPlayer::SilentClockLoop, this);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +31,9 @@ enum class TAudioClock {
 struct TMediaPlayerOptions {
     std::string SoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
     TAudioClock Clock = TAudioClock::Device;
+    // Called from the engine's start-up thread when the device clock finds no sound device
+    // and the silent clock plays instead; the program decides whether to tell the user.
+    std::function<void()> OnNoSoundDevice;
 };
 
 // MediaPlayer1: plays a Standard MIDI File through FluidSynth's synthesizer. The events our

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -222,6 +223,26 @@ TEST(MediaPlayerTest, MissingSoundFontIsAnErrorAtOpen) {
               "The General MIDI SoundFont \"/nonexistent/none.sf2\" cannot be loaded; it comes "
               "with the package fluid-soundfont-gm");
     EXPECT_FALSE(Player.IsOpen());
+}
+
+// The library prints nothing: a machine without a sound device is reported to the caller,
+// who decides what the user sees.
+TEST(MediaPlayerTest, NoSoundDeviceIsReportedThroughTheCallbackAndNotPrinted) {
+    unsetenv("RUVO_SILENT_AUDIO");
+    std::atomic<int> Reports{0};
+    TMediaPlayerOptions O = WithClock(TAudioClock::Device);
+    O.OnNoSoundDevice = [&] { ++Reports; };
+    testing::internal::CaptureStderr();
+    bool HasDevice = false;
+    {
+        TMediaPlayer Player(O);
+        Player.Open(DemoSong());  // waits for the engine, and so for the clock's choice
+        HasDevice = Player.HasSoundDevice();
+    }
+    const std::string Printed = testing::internal::GetCapturedStderr();
+    if (HasDevice) GTEST_SKIP() << "this machine has a sound device";
+    EXPECT_EQ(Reports, 1);
+    EXPECT_EQ(Printed, "");
 }
 
 TEST(MediaPlayerTest, DestructionDuringPlaybackOrSoundFontLoadIsClean) {
