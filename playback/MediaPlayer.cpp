@@ -153,6 +153,7 @@ TMediaPlayer::~TMediaPlayer() {
     // renders it crashes.
     FShuttingDown = true;
     if (FStarter.joinable()) FStarter.join();
+    FinishPinning();
     {
         std::lock_guard<std::mutex> Lock(FLock);
         FPlaying = false;
@@ -192,6 +193,11 @@ void TMediaPlayer::StartEngine() {
             Error = "The General MIDI SoundFont \"" + FOptions.SoundFont +
                     "\" cannot be loaded; it comes with the package fluid-soundfont-gm";
     } else if (!FShuttingDown) {
+        // What a reset selects (program 0, and the drum kit on channel 10): every song wants
+        // them, and the reset at open then loads nothing while it holds the song's lock.
+        tLoadCancel = &FShuttingDown;
+        PinPresets({{0, 0}, {kDrumBank, 0}});
+        tLoadCancel = nullptr;
         StartClock();
     }
     std::lock_guard<std::mutex> Lock(FEngineLock);
@@ -364,6 +370,7 @@ void TMediaPlayer::PublishPositionLocked() {
 }
 
 void TMediaPlayer::CloseFile() {
+    FinishPinning();
     std::lock_guard<std::mutex> Lock(FLock);
     FPlaying = false;
     FPlayingFlag = false;
@@ -401,7 +408,7 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
     const int64_t EndSample = SampleOf(Schedule.EndMs);
     const int32_t Length =
         static_cast<int32_t>(std::min<long double>(INT32_MAX, std::nearbyint(Schedule.EndMs)));
-    const std::vector<TPreset> Previous = PinPresets(Schedule.Events);
+    std::vector<TPreset> Wanted = WantedPresets(Schedule.Events);
 
     {
         std::lock_guard<std::mutex> Lock(FLock);
@@ -414,11 +421,23 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
         FOpen = true;
         PublishPositionLocked();
     }
-    // Now that no channel selects them, the previous song's own presets free their samples.
-    UnpinPresets(Previous);
+    // The samples of the song's presets load from the SoundFont file, a tenth of a second
+    // for a song of many instruments: on a thread of their own, so that the song shows at
+    // once (first_picture_bench). Play and seeks wait for them, since no preset may load on
+    // the audio thread; the destructor cuts the reads short.
+    FPinner = std::thread([this, Wanted = std::move(Wanted)] {
+        tLoadCancel = &FShuttingDown;
+        // Now that no channel selects them, the previous song's own presets free their samples.
+        UnpinPresets(PinPresets(Wanted));
+        tLoadCancel = nullptr;
+    });
 }
 
-std::vector<TMediaPlayer::TPreset> TMediaPlayer::PinPresets(
+void TMediaPlayer::FinishPinning() {
+    if (FPinner.joinable()) FPinner.join();
+}
+
+std::vector<TMediaPlayer::TPreset> TMediaPlayer::WantedPresets(
     const std::vector<TScheduledEvent>& Events) {
     // Every bank a channel's bank select can set, with every program its program changes can
     // set, and the synthesizer's own choices at reset and when a preset is missing: drums
@@ -444,7 +463,10 @@ std::vector<TMediaPlayer::TPreset> TMediaPlayer::PinPresets(
     }
     std::sort(Wanted.begin(), Wanted.end());
     Wanted.erase(std::unique(Wanted.begin(), Wanted.end()), Wanted.end());
+    return Wanted;
+}
 
+std::vector<TMediaPlayer::TPreset> TMediaPlayer::PinPresets(const std::vector<TPreset>& Wanted) {
     fluid_sfont_t* Font = fluid_synth_get_sfont(FSynth, 0);
     const int FontId = Font ? fluid_sfont_get_id(Font) : -1;
     std::vector<TPreset> Pinned;
@@ -472,6 +494,7 @@ void TMediaPlayer::RequireOpen() const {
 
 void TMediaPlayer::Play() {
     RequireOpen();
+    FinishPinning();
     std::lock_guard<std::mutex> Lock(FLock);
     FPlaying = true;
     FPlayingFlag = true;
@@ -491,6 +514,7 @@ int32_t TMediaPlayer::Position() {
 
 void TMediaPlayer::SetPosition(int32_t Ms) {
     RequireOpen();
+    FinishPinning();
     Ms = std::clamp(Ms, 0, FLength);
     // Rounded up, so that the position read back is Ms itself.
     const int64_t Target = (int64_t(Ms) * FSampleRate + 999) / 1000;

@@ -89,12 +89,16 @@ private:
     void RenderLocked(int Frames, int NOut, float** Out);
     void SendLocked(const TScheduledEvent& E);
     void RestoreLocked(const TChannelSnapshot& State);
-    // Loads the samples of every preset Events can select and keeps them loaded, so that no
-    // program change while rendering has to load one; returns the previous song's pins that
-    // are no longer wanted, to be released by UnpinPresets.
+    // Every preset Events can select, sorted.
     using TPreset = std::pair<int, int>;  // bank, program
-    std::vector<TPreset> PinPresets(const std::vector<TScheduledEvent>& Events);
+    static std::vector<TPreset> WantedPresets(const std::vector<TScheduledEvent>& Events);
+    // Loads the samples of the Wanted presets and keeps them loaded, so that no program change
+    // while rendering has to load one; returns the previous song's pins that are no longer
+    // wanted, to be released by UnpinPresets.
+    std::vector<TPreset> PinPresets(const std::vector<TPreset>& Wanted);
     void UnpinPresets(const std::vector<TPreset>& Presets);
+    // Waits until the open song's presets are loaded (see OpenLoaded).
+    void FinishPinning();
     void PublishPositionLocked();
     // The sample at which a time of the music is played; computed as needed rather than kept,
     // since a huge song has millions of events.
@@ -127,7 +131,8 @@ private:
     TEventSchedule FSchedule;
     int64_t FEndSample = 0;
     int32_t FLength = 0;
-    std::vector<TPreset> FPinned;  // sorted; touched by the GUI thread only
+    std::vector<TPreset> FPinned;  // sorted; touched by the pinning thread while it runs
+    std::thread FPinner;           // loads the open song's presets; joined by FinishPinning
     size_t FNext = 0;              // next event to send
     int64_t FSample = 0;           // song position in samples
     bool FPlaying = false;
