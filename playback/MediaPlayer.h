@@ -33,7 +33,7 @@ struct TMediaPlayerOptions {
     TAudioClock Clock = TAudioClock::Device;
     // Called from the engine's start-up thread when the device clock finds no sound device
     // and the silent clock plays instead; the program decides whether to tell the user.
-    std::function<void()> OnNoSoundDevice;
+    std::function<void()> OnNoSoundDevice = nullptr;
 };
 
 // MediaPlayer1: plays a Standard MIDI File through FluidSynth's synthesizer. The events our

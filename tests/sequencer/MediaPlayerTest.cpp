@@ -252,6 +252,10 @@ TEST(MediaPlayerTest, DestructionDuringPlaybackOrSoundFontLoadIsClean) {
     const Clock::time_point Start = Clock::now();
     {
         TMediaPlayer Player(WithClock(TAudioClock::Silent));
+        Player.Open(DemoSong());  // freed while the song's presets load
+    }
+    {
+        TMediaPlayer Player(WithClock(TAudioClock::Silent));
         Player.Open(DemoSong());
         Player.Play();
         std::this_thread::sleep_for(200ms);
