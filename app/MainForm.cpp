@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QVBoxLayout>
 #include <array>
+#include <cstdio>
+#include <mutex>
 
 #include "app/About.h"
 #include "app/AssetPath.h"
@@ -60,10 +62,24 @@ void SetBackground(QWidget* Widget, const QColor& Colour) {
     Widget->setPalette(Colours);
 }
 
+// The sequencer only reports a missing sound device; the program says so once.
+TMediaPlayerOptions PlayerOptions() {
+    TMediaPlayerOptions Options;
+    Options.OnNoSoundDevice = [] {
+        static std::once_flag Once;
+        std::call_once(Once, [] {
+            std::fputs("Ruvo: no sound device available; songs play silently in real time.\n",
+                       stderr);
+        });
+    };
+    return Options;
+}
+
 }  // namespace
 
 TRuvo1::TRuvo1(QWidget* Parent)
     : QMainWindow(Parent),
+      MediaPlayer1(PlayerOptions()),
       Visuals(GLScene1, Song),
       LiveStage(Visuals, Song),
       Control(Song, MidiFile1, Sequencer, Visuals, *this),

@@ -24,6 +24,7 @@
 #include "midi/MidiFile.h"
 #include "playback/MciError.h"
 #include "playback/SongFile.h"
+#include "playback/WavWriter.h"
 
 namespace {
 
@@ -57,13 +58,6 @@ fluid_audio_driver_t* OpenSoundDevice(fluid_settings_t* Settings, fluid_audio_fu
     snd_lib_error_set_handler(nullptr);
 #endif
     return Driver;
-}
-
-void SayNoSoundDeviceOnce() {
-    static std::once_flag Once;
-    std::call_once(Once, [] {
-        std::fputs("Ruvo: no sound device available; songs play silently in real time.\n", stderr);
-    });
 }
 
 // SoundFont loading that can be abandoned: the destructor must not wait a second for a font
@@ -160,10 +154,6 @@ std::string BaseName(const std::string& Path) {
     return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
-void PutLe(std::ofstream& Out, uint32_t V, int Bytes) {
-    for (int I = 0; I < Bytes; ++I) Out.put(char((V >> (8 * I)) & 0xFF));
-}
-
 }  // namespace
 
 TMediaPlayer::TMediaPlayer(TMediaPlayerOptions Options) : FOptions(std::move(Options)) {
@@ -177,6 +167,7 @@ TMediaPlayer::~TMediaPlayer() {
     // renders it crashes.
     FShuttingDown = true;
     if (FStarter.joinable()) FStarter.join();
+    FinishPinning();
     AbandonSoundFontLoad();
     {
         std::lock_guard<std::mutex> Lock(FLock);
@@ -209,6 +200,11 @@ void TMediaPlayer::StartEngine() {
             Error = "The General MIDI SoundFont \"" + FOptions.SoundFont +
                     "\" cannot be loaded; it comes with the package fluid-soundfont-gm";
     } else if (!FShuttingDown) {
+        // What a reset selects (program 0, and the drum kit on channel 10): every song wants
+        // them, and the reset at open then loads nothing while it holds the song's lock.
+        tLoadCancel = &FShuttingDown;
+        PinPresets({{0, 0}, {kDrumBank, 0}});
+        tLoadCancel = nullptr;
         FLiveReady = true;
         StartClock();
     }
@@ -228,7 +224,7 @@ void TMediaPlayer::StartClock() {
             FDeviceClock = true;
             return;
         }
-        SayNoSoundDeviceOnce();
+        if (FOptions.OnNoSoundDevice) FOptions.OnNoSoundDevice();
     }
     FSilentThread = std::thread(&TMediaPlayer::SilentClockLoop, this);
 }
@@ -372,6 +368,7 @@ void TMediaPlayer::PublishPositionLocked() {
 }
 
 void TMediaPlayer::CloseFile() {
+    FinishPinning();
     std::lock_guard<std::mutex> Lock(FLock);
     FPlaying = false;
     FPlayingFlag = false;
@@ -404,7 +401,7 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
     const int64_t EndSample = SampleOf(Schedule.EndMs);
     const int32_t Length =
         static_cast<int32_t>(std::min<long double>(INT32_MAX, std::nearbyint(Schedule.EndMs)));
-    const std::vector<TPreset> Previous = PinPresets(Schedule.Events);
+    std::vector<TPreset> Wanted = WantedPresets(Schedule.Events);
 
     {
         std::lock_guard<std::mutex> Lock(FLock);
@@ -417,11 +414,23 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
         FOpen = true;
         PublishPositionLocked();
     }
-    // Now that no channel selects them, the previous song's own presets free their samples.
-    UnpinPresets(Previous);
+    // The samples of the song's presets load from the SoundFont file, a tenth of a second
+    // for a song of many instruments: on a thread of their own, so that the song shows at
+    // once (first_picture_bench). Play and seeks wait for them, since no preset may load on
+    // the audio thread; the destructor cuts the reads short.
+    FPinner = std::thread([this, Wanted = std::move(Wanted)] {
+        tLoadCancel = &FShuttingDown;
+        // Now that no channel selects them, the previous song's own presets free their samples.
+        UnpinPresets(PinPresets(Wanted));
+        tLoadCancel = nullptr;
+    });
 }
 
-std::vector<TMediaPlayer::TPreset> TMediaPlayer::PinPresets(
+void TMediaPlayer::FinishPinning() {
+    if (FPinner.joinable()) FPinner.join();
+}
+
+std::vector<TMediaPlayer::TPreset> TMediaPlayer::WantedPresets(
     const std::vector<TScheduledEvent>& Events) {
     // Every bank a channel's bank select can set, with every program its program changes can
     // set, and the synthesizer's own choices at reset and when a preset is missing: drums
@@ -447,13 +456,22 @@ std::vector<TMediaPlayer::TPreset> TMediaPlayer::PinPresets(
     }
     std::sort(Wanted.begin(), Wanted.end());
     Wanted.erase(std::unique(Wanted.begin(), Wanted.end()), Wanted.end());
+    return Wanted;
+}
 
-    fluid_sfont_t* Font = fluid_synth_get_sfont(FSynth, 0);
-    const int FontId = Font ? fluid_sfont_get_id(Font) : -1;
+std::vector<TMediaPlayer::TPreset> TMediaPlayer::PinInto(fluid_synth_t* Synth,
+                                                         const std::vector<TPreset>& Wanted) {
+    fluid_sfont_t* Font = fluid_synth_get_sfont(Synth, 0);
     std::vector<TPreset> Pinned;
+    if (!Font) return Pinned;
     for (const TPreset& P : Wanted)
-        if (Font && fluid_synth_pin_preset(FSynth, FontId, P.first, P.second) == FLUID_OK)
+        if (fluid_synth_pin_preset(Synth, fluid_sfont_get_id(Font), P.first, P.second) == FLUID_OK)
             Pinned.push_back(P);
+    return Pinned;
+}
+
+std::vector<TMediaPlayer::TPreset> TMediaPlayer::PinPresets(const std::vector<TPreset>& Wanted) {
+    std::vector<TPreset> Pinned = PinInto(FSynth, Wanted);
     // The previous song's pins that this song does not share.
     std::vector<TPreset> Released;
     std::set_difference(FPinned.begin(), FPinned.end(), Pinned.begin(), Pinned.end(),
@@ -475,6 +493,7 @@ void TMediaPlayer::RequireOpen() const {
 
 void TMediaPlayer::Play() {
     RequireOpen();
+    FinishPinning();
     UseLoadedSoundFont();
     std::lock_guard<std::mutex> Lock(FLock);
     if (!FPlaying) FHeldBack = 0;
@@ -497,6 +516,7 @@ int32_t TMediaPlayer::Position() {
 
 void TMediaPlayer::SetPosition(int32_t Ms) {
     RequireOpen();
+    FinishPinning();
     Ms = std::clamp(Ms, 0, FLength);
     // Rounded up, so that the position read back is Ms itself.
     const int64_t Target = (int64_t(Ms) * FSampleRate + 999) / 1000;
@@ -551,10 +571,13 @@ bool TMediaPlayer::IsPlaying() const {
 void TMediaPlayer::PlayLive(uint8_t Status, uint8_t Data1, uint8_t Data2) {
     // Without FLock: FluidSynth's own lock orders it with the rendering, and a MIDI thread
     // must not wait for a whole block to be rendered.
+    // FLiveLock only keeps the synthesizer from being swapped away meanwhile.
+    std::lock_guard<std::mutex> Live(FLiveLock);
     if (FLiveReady) SendLocked({0, Status, Data1, Data2});
 }
 
 int32_t TMediaPlayer::SoundingVoices() const {
+    std::lock_guard<std::mutex> Live(FLiveLock);
     return FLiveReady ? fluid_synth_get_active_voice_count(FSynth) : 0;
 }
 
@@ -581,43 +604,18 @@ void TMediaPlayer::RenderOffline(const std::string& WavPath, int32_t TailMs) {
     RequireOffline("RenderOffline");
     Rewind();
     const int64_t Frames = FEndSample + int64_t(std::max(TailMs, 0)) * FSampleRate / 1000;
-    const uint64_t DataBytes = uint64_t(Frames) * 4;
-    if (DataBytes > UINT32_MAX - 36) throw EMCIDeviceError("The song is too long for a WAV file");
-    std::ofstream Out(WavPath, std::ios::binary | std::ios::trunc);
-    if (!Out) throw EMCIDeviceError("Cannot write \"" + WavPath + "\"");
-    Out.write("RIFF", 4);
-    PutLe(Out, uint32_t(36 + DataBytes), 4);
-    Out.write("WAVEfmt ", 8);
-    PutLe(Out, 16, 4);
-    PutLe(Out, 1, 2);  // PCM
-    PutLe(Out, 2, 2);  // stereo
-    PutLe(Out, uint32_t(FSampleRate), 4);
-    PutLe(Out, uint32_t(FSampleRate) * 4, 4);
-    PutLe(Out, 4, 2);
-    PutLe(Out, 16, 2);
-    Out.write("data", 4);
-    PutLe(Out, uint32_t(DataBytes), 4);
-
+    TWavWriter Out(WavPath, FSampleRate, Frames);
     Play();
     constexpr int Block = 4096;
     std::vector<float> Left(Block), Right(Block);
-    std::vector<char> Bytes(Block * 4);
     for (int64_t Done = 0; Done < Frames;) {
         const int N = int(std::min<int64_t>(Block, Frames - Done));
         Render(N, Left.data(), Right.data());
-        char* P = Bytes.data();
-        for (int I = 0; I < N; ++I) {
-            for (float V : {Left[size_t(I)], Right[size_t(I)]}) {
-                const auto S = int16_t(std::lrint(std::clamp(V, -1.0f, 1.0f) * 32767.0f));
-                *P++ = char(uint16_t(S) & 0xFF);
-                *P++ = char(uint16_t(S) >> 8);
-            }
-        }
-        Out.write(Bytes.data(), std::streamsize(N) * 4);
+        Out.Write(Left.data(), Right.data(), N);
         Done += N;
     }
     Stop();
-    if (!Out.flush()) throw EMCIDeviceError("Cannot write \"" + WavPath + "\"");
+    Out.Finish();
 }
 
 void TMediaPlayer::ChangeSoundFont(const std::string& Path,
@@ -670,18 +668,19 @@ void TMediaPlayer::UseLoadedSoundFont() {
         std::swap(Settings, FLoadedSettings);
     }
     fluid_synth_set_gain(Synth, fluid_synth_get_gain(FSynth));
+    // The new synthesizer's presets load before it renders, never under the song's lock.
+    std::vector<TPreset> Pinned =
+        PinInto(Synth, FOpen ? WantedPresets(FSchedule.Events)
+                             : std::vector<TPreset>{{0, 0}, {kDrumBank, 0}});
     fluid_synth_t* Previous = nullptr;
     {
-        std::lock_guard<std::mutex> Lock(FLock);
+        std::scoped_lock Lock(FLock, FLiveLock);
         Previous = FSynth;
         FSynth = Synth;
         // The new synthesizer takes over the channels of the song where it stands.
         RestoreLocked(ChannelStateBefore(FSchedule.Events, FNext));
     }
-    // The pins were the previous synthesizer's; the song's presets load into the new one now,
-    // not while it renders.
-    FPinned.clear();
-    if (FOpen) PinPresets(FSchedule.Events);
+    FPinned = std::move(Pinned);
     delete_fluid_synth(Previous);
     if (FChosenSettings) delete_fluid_settings(FChosenSettings);
     FChosenSettings = Settings;

@@ -32,6 +32,9 @@ enum class TAudioClock {
 struct TMediaPlayerOptions {
     std::string SoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
     TAudioClock Clock = TAudioClock::Device;
+    // Called from the engine's start-up thread when the device clock finds no sound device
+    // and the silent clock plays instead; the program decides whether to tell the user.
+    std::function<void()> OnNoSoundDevice = nullptr;
 };
 
 // MediaPlayer1: plays a Standard MIDI File through FluidSynth's synthesizer. The events our
@@ -95,6 +98,7 @@ public:
     void Render(int32_t Frames, float* Left, float* Right);
     // Offline clock only, with a file open: renders the song from its start to Length plus
     // TailMs of release into a 16-bit stereo WAV file, and leaves the song stopped at its end.
+    // Throws EWavWriteError when the file cannot be written.
     void RenderOffline(const std::string& WavPath, int32_t TailMs = 2000);
     // The sound card driver's entry into the player; tests call it as a driver would.
     static int AudioCallback(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]);
@@ -112,12 +116,18 @@ private:
     void RenderLocked(int Frames, int NOut, float** Out);
     void SendLocked(const TScheduledEvent& E);
     void RestoreLocked(const TChannelSnapshot& State);
-    // Loads the samples of every preset Events can select and keeps them loaded, so that no
-    // program change while rendering has to load one; returns the previous song's pins that
-    // are no longer wanted, to be released by UnpinPresets.
+    // Every preset Events can select, sorted.
     using TPreset = std::pair<int, int>;  // bank, program
-    std::vector<TPreset> PinPresets(const std::vector<TScheduledEvent>& Events);
+    static std::vector<TPreset> WantedPresets(const std::vector<TScheduledEvent>& Events);
+    // Loads the samples of the Wanted presets and keeps them loaded, so that no program change
+    // while rendering has to load one; returns the previous song's pins that are no longer
+    // wanted, to be released by UnpinPresets.
+    std::vector<TPreset> PinPresets(const std::vector<TPreset>& Wanted);
+    // Pins Wanted in Synth's SoundFont; returns those it has.
+    static std::vector<TPreset> PinInto(_fluid_synth_t* Synth, const std::vector<TPreset>& Wanted);
     void UnpinPresets(const std::vector<TPreset>& Presets);
+    // Waits until the open song's presets are loaded (see OpenLoaded).
+    void FinishPinning();
     void PublishPositionLocked();
     // The sample at which a time of the music is played; computed as needed rather than kept,
     // since a huge song has millions of events.
@@ -146,11 +156,15 @@ private:
     bool FSilentStop = false;
 
     // The song: written by the GUI thread under FLock, read by the renderer under FLock.
+    // Held by live input while it sends to the synthesizer, and by a SoundFont change while it
+    // swaps the synthesizer.
+    mutable std::mutex FLiveLock;
     std::mutex FLock;
     TEventSchedule FSchedule;
     int64_t FEndSample = 0;
     int32_t FLength = 0;
-    std::vector<TPreset> FPinned;  // sorted; touched by the GUI thread only
+    std::vector<TPreset> FPinned;  // sorted; touched by the pinning thread while it runs
+    std::thread FPinner;           // loads the open song's presets; joined by FinishPinning
     size_t FNext = 0;              // next event to send
     int64_t FSample = 0;           // song position in samples
     bool FPlaying = false;

@@ -3,7 +3,7 @@ add_library(ruvo_sequencer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/EventSchedule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaPlayer.cpp)
 target_include_directories(ruvo_sequencer PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(ruvo_sequencer PUBLIC ruvo_midi ruvo_limiter PRIVATE FluidSynth::libfluidsynth Threads::Threads)
+target_link_libraries(ruvo_sequencer PUBLIC ruvo_midi ruvo_limiter PRIVATE ruvo_wav FluidSynth::libfluidsynth Threads::Threads)
 set_target_properties(ruvo_sequencer PROPERTIES AUTOMOC OFF)
 # ALSA, when present, lets the sound-device probe stay quiet on machines without a sound card.
 pkg_check_modules(RUVO_ALSA QUIET IMPORTED_TARGET alsa)

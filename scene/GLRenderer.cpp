@@ -7,8 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
-#include <optional>
 
 #include "scene/GLScene.h"
 #include "scene/OpenGLError.h"
@@ -22,48 +20,8 @@ enum : int { KindCube, KindCylinder, KindSphere };
 // Shapes of this many triangles are worth the finer (dearer) test for being hidden.
 constexpr int FineTestTriangles = 64;
 
-// Directions from an object's centre to the eye fall into cells: each face of a cube around
-// the centre split into FacingCells x FacingCells squares. Per cell a sphere keeps a list of
-// only the triangles that can face an eye there, so that the GL does not transform and set up
-// the back half just to cull it.
-constexpr int FacingCells = 8;
-constexpr int FacingCellCount = 6 * FacingCells * FacingCells;
-
-struct TVec {
-    double X, Y, Z;
-};
-TVec Sub(TVec A, TVec B) {
-    return {A.X - B.X, A.Y - B.Y, A.Z - B.Z};
-}
-TVec Cross(TVec A, TVec B) {
-    return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
-}
-double Length(TVec A) {
-    return std::sqrt(A.X * A.X + A.Y * A.Y + A.Z * A.Z);
-}
-TVec Scaled(TVec A, double S) {
-    return {A.X * S, A.Y * S, A.Z * S};
-}
 TVec Point(const TGLCoordinates& C) {
     return {C.X(), C.Y(), C.Z()};
-}
-
-// The standard look-at: the eye looks at the target, Up made perpendicular to the line of sight.
-// Side, up and the line of sight are the rows of the view's rotation.
-struct TLookAt {
-    TVec Eye, S, U, F;
-};
-TLookAt ComputeLookAt(TVec Eye, TVec Target, TVec Up) {
-    TVec F = Sub(Target, Eye);
-    if (Length(F) == 0) F = {0, 0, -1};  // eye on the target: keep the default direction
-    F = Scaled(F, 1 / Length(F));
-    TVec S = Cross(F, Up);
-    if (Length(S) < 1e-12) {
-        // Up along the line of sight leaves no "up" on screen: take any perpendicular one.
-        S = Cross(F, std::fabs(F.Y) < 0.9 ? TVec{0, 1, 0} : TVec{1, 0, 0});
-    }
-    S = Scaled(S, 1 / Length(S));
-    return {Eye, S, Cross(S, F), F};
 }
 
 void LoadLookAt(const TLookAt& L) {
@@ -71,36 +29,6 @@ void LoadLookAt(const TLookAt& L) {
     const GLdouble M[16] = {S.X, U.X, -F.X, 0, S.Y, U.Y, -F.Y, 0, S.Z, U.Z, -F.Z, 0, 0, 0, 0, 1};
     glLoadMatrixd(M);
     glTranslated(-L.Eye.X, -L.Eye.Y, -L.Eye.Z);
-}
-
-double Dot(TVec A, TVec B) {
-    return A.X * B.X + A.Y * B.Y + A.Z * B.Z;
-}
-
-// The cell of the direction D, or -1 for no direction.
-int FacingCell(TVec D) {
-    const double A[3] = {D.X, D.Y, D.Z};
-    int Axis = 0;
-    for (int I = 1; I < 3; ++I)
-        if (std::fabs(A[I]) > std::fabs(A[Axis])) Axis = I;
-    const double M = std::fabs(A[Axis]);
-    if (!(M > 0) || !std::isfinite(M)) return -1;
-    auto Cell = [M](double S) {
-        return std::clamp(static_cast<int>((S / M + 1) / 2 * FacingCells), 0, FacingCells - 1);
-    };
-    const int Face = 2 * Axis + (A[Axis] < 0);
-    return (Face * FacingCells + Cell(A[(Axis + 1) % 3])) * FacingCells + Cell(A[(Axis + 2) % 3]);
-}
-
-// The unit direction through point (S, T) of a cube face, S and T in -1..1.
-TVec FaceDirection(int Face, double S, double T) {
-    const int Axis = Face / 2;
-    double A[3];
-    A[Axis] = Face % 2 ? -1 : 1;
-    A[(Axis + 1) % 3] = S;
-    A[(Axis + 2) % 3] = T;
-    const TVec D{A[0], A[1], A[2]};
-    return Scaled(D, 1 / Length(D));
 }
 
 void SetColor(GLenum Face, GLenum Name, const TGLColor& C) {
@@ -161,320 +89,6 @@ size_t TGLRenderer::TShapeKeyHash::operator()(const TShapeKey& K) const {
     return H;
 }
 
-// What a frame needs to decide which objects can show: the frustum's planes, the eye and its
-// axes.
-struct TGLRenderer::TView {
-    double Planes[6][4];  // inside where a x + b y + c z + d >= 0; unit normals
-    double Near, Far, Left, Right, Bottom, Top;
-    int W, H;
-    TVec Eye, S, U, F;  // the eye, its side, up and forward axes
-};
-
-namespace {
-
-// Coarse knowledge of the finished depth buffer, to leave out objects that cannot show:
-// per tile of Tile x Tile pixels, a depth (along the line of sight) that some drawn object is
-// known to reach at every pixel centre of the tile. Each block of Block x Block pixels keeps
-// the farthest of its tiles' depths, so that most hidden objects pass block by block and fine
-// tiles cost little. Objects that register are convex: a sphere by the ball inside its mesh,
-// a box by itself; the mesh's front faces cover every pixel centre whose ray meets that body,
-// no farther than where the ray enters it.
-class TOcclusion {
-public:
-    static constexpr int Tile = 2, Block = 4, PerBlock = Block / Tile;
-
-    // The buffers are the caller's, kept from frame to frame.
-    TOcclusion(const TGLRenderer::TView& V, std::vector<double>& Depth,
-               std::vector<double>& BlockDepth, std::vector<double>& Grid)
-        : FV(V), FDepth(Depth), FBlockDepth(BlockDepth), FGrid(Grid) {
-        FTilesX = (V.W + Tile - 1) / Tile;
-        FTilesY = (V.H + Tile - 1) / Tile;
-        FDepth.assign(static_cast<size_t>(FTilesX) * FTilesY,
-                      std::numeric_limits<double>::infinity());
-        FBlocksX = (FTilesX + PerBlock - 1) / PerBlock;
-        FBlocksY = (FTilesY + PerBlock - 1) / PerBlock;
-        FBlockDepth.assign(static_cast<size_t>(FBlocksX) * FBlocksY,
-                           std::numeric_limits<double>::infinity());
-        FPixelWorld = (V.Right - V.Left) / V.W / V.Near;  // world size of a pixel at depth 1
-        FTileReach = TReach(V, Tile);
-        FBlockReach = TReach(V, Block);
-        FWindowScaleX = V.Near * V.W / (V.Right - V.Left);
-        FWindowScaleY = V.Near * V.H / (V.Top - V.Bottom);
-        FWindowOffsetX = -V.Left * V.W / (V.Right - V.Left);
-        FWindowOffsetY = -V.Bottom * V.H / (V.Top - V.Bottom);
-    }
-
-    // The largest angle between the ray through the centre of a square of Size x Size pixels
-    // and the ray through any pixel centre in it, plus a twentieth of a pixel for the GL's
-    // rounding. Rays leave the eye through the near plane at least Near from the eye, and a
-    // ball of radius H there is seen within asin(H / Near).
-    struct TReach {
-        double Cos = 1, Sin = 0;
-        TReach() = default;
-        TReach(const TGLRenderer::TView& V, int Size) {
-            const double PX = (V.Right - V.Left) / V.W, PY = (V.Top - V.Bottom) / V.H;
-            const double H = ((Size - 1) / 2.0 + 0.05) * std::sqrt(PX * PX + PY * PY);
-            const double A = std::asin(std::min(H / V.Near, 1.0));
-            Cos = std::cos(A);
-            Sin = std::sin(A);
-        }
-    };
-
-    // The cone of rays from the eye that meet a ball (eye centre C, radius R).
-    class TOutline {
-    public:
-        TOutline(TVec C, double R) : FC(C) {
-            const double D2 = Dot(C, C);
-            FInside = !(D2 > R * R);
-            if (!FInside) {
-                FDist = std::sqrt(D2);
-                FSin = R / FDist;
-                FCos = std::sqrt(1 - FSin * FSin);
-            }
-        }
-        // Whether some ray within the reach's angle of ray D may meet the ball.
-        bool MayReach(TVec D, const TReach& Reach) const {
-            if (FInside) return true;
-            // cos of the widened cone: the ball's half angle plus the reach.
-            const double Cos = FCos * Reach.Cos - FSin * Reach.Sin;
-            if (Cos <= 1e-9) return true;  // a right angle or wider: anything may
-            const double Along = Dot(D, FC);
-            if (Along <= 0) return false;
-            return Along * Along >= Dot(D, D) * FDist * FDist * Cos * Cos * (1 - 1e-9);
-        }
-
-    private:
-        TVec FC;
-        bool FInside;
-        double FDist = 0, FSin = 1, FCos = 0;
-    };
-
-    // A point's depth along the line of sight and its eye coordinates.
-    TVec ToEye(const double* P) const {
-        const TVec D{P[0] - FV.Eye.X, P[1] - FV.Eye.Y, P[2] - FV.Eye.Z};
-        return {Dot(D, FV.S), Dot(D, FV.U), Dot(D, FV.F)};  // Z is the depth (forward)
-    }
-
-    // Pixel-centre bounds (first, last in x and y, within the view) that a ball of radius R
-    // around the eye point C can reach; false when it is not wholly between the clip planes.
-    bool Bounds(TVec C, double R, int& X0, int& Y0, int& X1, int& Y1) const {
-        if (C.Z - R <= FV.Near * 1.001 || C.Z + R >= FV.Far * 0.999) return false;
-        double MinX = 1e300, MaxX = -1e300, MinY = 1e300, MaxY = -1e300;
-        for (int K = 0; K < 8; ++K) {
-            const double X = C.X + (K & 1 ? R : -R), Y = C.Y + (K & 2 ? R : -R),
-                         Z = C.Z + (K & 4 ? R : -R);
-            double W[3];
-            ToWindow({X, Y, Z}, W);
-            MinX = std::min(MinX, W[0]), MaxX = std::max(MaxX, W[0]);
-            MinY = std::min(MinY, W[1]), MaxY = std::max(MaxY, W[1]);
-        }
-        X0 = static_cast<int>(std::max(std::ceil(MinX - 0.5 - 0.01), 0.0));
-        Y0 = static_cast<int>(std::max(std::ceil(MinY - 0.5 - 0.01), 0.0));
-        X1 = static_cast<int>(std::min(std::floor(MaxX - 0.5 + 0.01), FV.W - 1.0));
-        Y1 = static_cast<int>(std::min(std::floor(MaxY - 0.5 + 0.01), FV.H - 1.0));
-        return X0 <= X1 && Y0 <= Y1;
-    }
-
-    // The ray through a pixel centre, in eye coordinates; depth = parameter x Near.
-    TVec Ray(double X, double Y) const {
-        return {FV.Left + X / FV.W * (FV.Right - FV.Left),
-                FV.Bottom + Y / FV.H * (FV.Top - FV.Bottom), FV.Near};
-    }
-
-    // Registers a ball (eye centre C, radius R inside the mesh) or a box (world centre, half
-    // sizes); Outer is the radius of a ball around all of it.
-    template <typename TEntry>
-    void Add(TVec C, double Outer, int MinStep, int MaxCells, TEntry Entry) {
-        int X0, Y0, X1, Y1;
-        if (!Bounds(C, Outer, X0, Y0, X1, Y1)) return;
-        // Tiles whose every pixel lies in the bounds; tile T holds the pixel centres from
-        // Tile T + 0.5 to Tile T + Tile - 0.5, within the grid points Tile T + 0.5 and
-        // Tile (T + 1) + 0.5 that neighbouring tiles share.
-        const int TX0 = (X0 + Tile - 1) / Tile, TY0 = (Y0 + Tile - 1) / Tile;
-        const int TX1 = std::min((X1 + 1) / Tile - 1, FTilesX - 1);
-        const int TY1 = std::min((Y1 + 1) / Tile - 1, FTilesY - 1);
-        if (TX0 > TX1 || TY0 > TY1) return;
-        // Large bodies are sampled on a coarser grid of every Step-th point: a tile's pixel
-        // centres also lie between the corners of the coarse cell around it.
-        const int Step =
-            std::max(MinStep, (std::max(TX1 - TX0, TY1 - TY0) + 1 + MaxCells - 1) / MaxCells);
-        auto GridPoint = [Step](int T0, int T1, int I) { return std::min(T0 + I * Step, T1 + 1); };
-        const int GW = (TX1 - TX0 + 1 + Step - 1) / Step + 1;
-        const int GH = (TY1 - TY0 + 1 + Step - 1) / Step + 1;
-        FGrid.resize(static_cast<size_t>(GW) * GH);
-        for (int J = 0; J < GH; ++J)
-            for (int I = 0; I < GW; ++I) {
-                double Depth;
-                const TVec D =
-                    Ray(GridPoint(TX0, TX1, I) * Tile + 0.5, GridPoint(TY0, TY1, J) * Tile + 0.5);
-                FGrid[static_cast<size_t>(J) * GW + I] =
-                    Entry(D, Depth) ? Depth : std::numeric_limits<double>::infinity();
-            }
-        // The body is convex: its front surface's depth is convex over the screen, so the
-        // corners bound every pixel centre between them.
-        // Cell (I, J) of the grid holds the tiles from TX0 + I Step and TY0 + J Step.
-        for (int J = 0; J + 1 < GH; ++J) {
-            const int CY0 = TY0 + J * Step, CY1 = std::min(CY0 + Step - 1, TY1);
-            for (int I = 0; I + 1 < GW; ++I) {
-                const double* G = &FGrid[static_cast<size_t>(J) * GW + I];
-                const double Max = std::max({G[0], G[1], G[GW], G[GW + 1]});
-                if (Max == std::numeric_limits<double>::infinity()) continue;
-                const int CX0 = TX0 + I * Step, CX1 = std::min(CX0 + Step - 1, TX1);
-                for (int TY = CY0; TY <= CY1; ++TY) {
-                    double* Row = &FDepth[static_cast<size_t>(TY) * FTilesX];
-                    for (int TX = CX0; TX <= CX1; ++TX) Row[TX] = std::min(Row[TX], Max);
-                }
-            }
-        }
-        for (int BY = TY0 / PerBlock; BY <= TY1 / PerBlock; ++BY)
-            for (int BX = TX0 / PerBlock; BX <= TX1 / PerBlock; ++BX) {
-                double Max = 0;
-                const int EndX = std::min((BX + 1) * PerBlock, FTilesX);
-                const int EndY = std::min((BY + 1) * PerBlock, FTilesY);
-                for (int TY = BY * PerBlock; TY < EndY; ++TY)
-                    for (int TX = BX * PerBlock; TX < EndX; ++TX)
-                        Max = std::max(Max, FDepth[static_cast<size_t>(TY) * FTilesX + TX]);
-                FBlockDepth[static_cast<size_t>(BY) * FBlocksX + BX] = Max;
-            }
-    }
-
-    void AddBall(TVec C, double Inner, double Outer) {
-        // Shrunk by a little more than the GL's rounding, in world units and in pixels.
-        const double R = Inner * (1 - 1e-4) - 0.05 * FPixelWorld * C.Z;
-        if (R <= 0) return;
-        Add(C, Outer, 1, 32, [&](TVec D, double& Depth) {
-            // Eye at the origin, ray s D: |s D - C| = R.
-            const double A = Dot(D, D), B = D.X * C.X + D.Y * C.Y + D.Z * C.Z;
-            const double Disc = B * B - A * (Dot(C, C) - R * R);
-            if (Disc <= 0) return false;
-            Depth = (B - std::sqrt(Disc)) / A * FV.Near;
-            return true;
-        });
-    }
-
-    void AddBox(const double* Centre, const double* Half, double Outer) {
-        const TVec C = ToEye(Centre);
-        const double Shrink = 0.05 * FPixelWorld * C.Z;
-        double H[3];
-        for (int I = 0; I < 3; ++I) {
-            H[I] = Half[I] * (1 - 1e-4) - Shrink;
-            if (H[I] <= 0) return;
-        }
-        const double O[3] = {FV.Eye.X - Centre[0], FV.Eye.Y - Centre[1], FV.Eye.Z - Centre[2]};
-        Add(C, Outer, PerBlock, 32 / PerBlock, [&](TVec D, double& Depth) {
-            // The eye ray in world coordinates (parameter as above), through three slabs.
-            const double W[3] = {D.X * FV.S.X + D.Y * FV.U.X + D.Z * FV.F.X,
-                                 D.X * FV.S.Y + D.Y * FV.U.Y + D.Z * FV.F.Y,
-                                 D.X * FV.S.Z + D.Y * FV.U.Z + D.Z * FV.F.Z};
-            double In = 0, Out = std::numeric_limits<double>::infinity();
-            for (int I = 0; I < 3; ++I) {
-                if (W[I] == 0) {
-                    if (std::fabs(O[I]) >= H[I]) return false;
-                    continue;
-                }
-                double T1 = (-H[I] - O[I]) / W[I], T2 = (H[I] - O[I]) / W[I];
-                if (T1 > T2) std::swap(T1, T2);
-                In = std::max(In, T1);
-                Out = std::min(Out, T2);
-            }
-            if (!(In < Out) || In <= 0) return false;
-            Depth = In * FV.Near;
-            return true;
-        });
-    }
-
-    // True when every pixel centre a ball (eye centre C, radius R) can reach already shows
-    // something nearer than the ball, beyond the GL's rounding and depth resolution.
-    // Without Fine, blocks that do not pass as a whole count as showing it: cheaper, for
-    // objects that cost the GL little.
-    bool Hidden(TVec C, double R, bool Fine) const {
-        int X0, Y0, X1, Y1;
-        if (!Bounds(C, R, X0, Y0, X1, Y1)) return false;
-        const double Near = C.Z - R;
-        const double Margin = 1e-5 * Near + 3e-7 * Near * Near / FV.Near + 1e-6;
-        const TOutline Ball(C, R);
-        for (int BY = Y0 / Block; BY <= Y1 / Block; ++BY)
-            for (int BX = X0 / Block; BX <= X1 / Block; ++BX) {
-                if (FBlockDepth[static_cast<size_t>(BY) * FBlocksX + BX] + Margin < Near) continue;
-                if (!Ball.MayReach(Ray((BX + 0.5) * Block, (BY + 0.5) * Block), FBlockReach))
-                    continue;
-                if (!Fine) return false;
-                const int TX0 = std::max(BX * PerBlock, X0 / Tile);
-                const int TX1 = std::min((BX + 1) * PerBlock - 1, X1 / Tile);
-                const int TY0 = std::max(BY * PerBlock, Y0 / Tile);
-                const int TY1 = std::min((BY + 1) * PerBlock - 1, Y1 / Tile);
-                for (int TY = TY0; TY <= TY1; ++TY)
-                    for (int TX = TX0; TX <= TX1; ++TX)
-                        if (!(FDepth[static_cast<size_t>(TY) * FTilesX + TX] + Margin < Near) &&
-                            Ball.MayReach(Ray((TX + 0.5) * Tile, (TY + 0.5) * Tile), FTileReach))
-                            return false;
-            }
-        return true;
-    }
-
-    // Window x and y of an eye point, and its depth (meaningful in front of the eye only).
-    void ToWindow(TVec E, double* Out) const {
-        const double Inverse = 1 / E.Z;
-        Out[0] = E.X * Inverse * FWindowScaleX + FWindowOffsetX;
-        Out[1] = E.Y * Inverse * FWindowScaleY + FWindowOffsetY;
-        Out[2] = E.Z;
-    }
-
-    // Whether a triangle, given by the ToWindow values of its corners, can change a pixel.
-    // It cannot when no pixel centre of the view lies within its bounds, when the GL culls it
-    // as facing away, or when every pixel centre within its bounds shows something nearer
-    // than its nearest corner. All three allow for the GL's rounding (it snaps corners to a
-    // 256th of a pixel); a triangle near a clip plane always counts as showing.
-    bool TriangleMayShow(const double* A, const double* B, const double* C) const {
-        const double ZMin = std::min({A[2], B[2], C[2]}), ZMax = std::max({A[2], B[2], C[2]});
-        if (!(ZMin > FV.Near * 1.001 && ZMax < FV.Far * 0.999)) return true;
-        const double MinX = std::min({A[0], B[0], C[0]}), MaxX = std::max({A[0], B[0], C[0]});
-        const double MinY = std::min({A[1], B[1], C[1]}), MaxY = std::max({A[1], B[1], C[1]});
-        if (!(MinX > -kWindowLimit && MaxX < kWindowLimit && MinY > -kWindowLimit &&
-              MaxY < kWindowLimit))
-            return true;
-        // Pixel centres X + 0.5 within the bounds widened by a hundredth of a pixel.
-        const int X0 = std::max(CeilInt(MinX - 0.51), 0),
-                  X1 = std::min(FloorInt(MaxX - 0.49), FV.W - 1);
-        const int Y0 = std::max(CeilInt(MinY - 0.51), 0),
-                  Y1 = std::min(FloorInt(MaxY - 0.49), FV.H - 1);
-        if (X0 > X1 || Y0 > Y1) return false;
-        // Counter-clockwise in the window is the front. Snapping moves each corner by less
-        // than 1/256 of a pixel on each axis, which changes the area by less than the bound.
-        const double E1X = B[0] - A[0], E1Y = B[1] - A[1], E2X = C[0] - A[0], E2Y = C[1] - A[1];
-        const double Slack =
-            0.02 * (std::fabs(E1X) + std::fabs(E1Y) + std::fabs(E2X) + std::fabs(E2Y) + 1);
-        if (E1X * E2Y - E2X * E1Y < -Slack) return false;
-        const double Margin = 1e-5 * ZMin + 3e-7 * ZMin * ZMin / FV.Near + 1e-6;
-        for (int TY = Y0 / Tile; TY <= Y1 / Tile; ++TY) {
-            const double* Row = &FDepth[static_cast<size_t>(TY) * FTilesX];
-            for (int TX = X0 / Tile; TX <= X1 / Tile; ++TX)
-                if (!(Row[TX] + Margin < ZMin)) return true;
-        }
-        return false;
-    }
-
-private:
-    // Window coordinates beyond this are left to the GL (and keep the integer steps exact).
-    static constexpr double kWindowLimit = 1e5;
-    static int FloorInt(double X) {
-        return static_cast<int>(X + 2 * kWindowLimit) - 2 * static_cast<int>(kWindowLimit);
-    }
-    static int CeilInt(double X) { return -FloorInt(-X); }
-
-    const TGLRenderer::TView& FV;
-    double FWindowScaleX = 0, FWindowScaleY = 0, FWindowOffsetX = 0, FWindowOffsetY = 0;
-    int FTilesX = 0, FTilesY = 0;
-    double FPixelWorld = 0;
-    TReach FTileReach, FBlockReach;
-    int FBlocksX = 0, FBlocksY = 0;
-    std::vector<double>& FDepth;
-    std::vector<double>& FBlockDepth;  // the farthest tile depth per block
-    std::vector<double>& FGrid;
-};
-
-}  // namespace
-
 TGLRenderer::TGLRenderer() = default;
 TGLRenderer::~TGLRenderer() = default;
 
@@ -502,72 +116,6 @@ void TGLRenderer::DeleteLists(const TShape& S) {
     if (S.List) glDeleteLists(S.List, 1);
 }
 
-// A triangle is left out of a cell's list only when the GL would cull it for every eye in
-// that cell, at any distance: its plane has the centre well on its inner side, and its normal
-// points away from every direction of the cell by more than a right angle plus a margin, so
-// the eye is always on the back of its plane. The cell is covered by a cone around its mean
-// direction that reaches its corners; a cone is convex, so it holds the whole cell.
-void TGLRenderer::BuildFacingLists(const TMesh& M, TShape& S) {
-    const std::vector<float>& P = M.Positions;
-    const std::vector<uint32_t>& Ix = M.Indices;
-    auto V = [&](uint32_t I) { return TVec{P[3 * I], P[3 * I + 1], P[3 * I + 2]}; };
-    // Per triangle: its unit normal, or a zero one when it must always be drawn.
-    std::vector<TVec> Normals(Ix.size() / 3);
-    for (size_t T = 0; T < Normals.size(); ++T) {
-        const TVec A = V(Ix[3 * T]);
-        const TVec N = Cross(Sub(V(Ix[3 * T + 1]), A), Sub(V(Ix[3 * T + 2]), A));
-        const double L = Length(N);
-        Normals[T] = L > 0 && Dot(N, A) / L > 1e-3 * S.Radius ? Scaled(N, 1 / L) : TVec{0, 0, 0};
-    }
-    S.FacingIndices.clear();
-    S.FacingStart.assign(1, 0);
-    for (int Cell = 0; Cell < FacingCellCount; ++Cell) {
-        const int Face = Cell / (FacingCells * FacingCells);
-        const int CS = Cell / FacingCells % FacingCells, CT = Cell % FacingCells;
-        TVec Corners[4], Axis{0, 0, 0};
-        for (int K = 0; K < 4; ++K) {
-            Corners[K] = FaceDirection(Face, -1 + 2.0 * (CS + (K & 1)) / FacingCells,
-                                       -1 + 2.0 * (CT + (K >> 1)) / FacingCells);
-            Axis = {Axis.X + Corners[K].X, Axis.Y + Corners[K].Y, Axis.Z + Corners[K].Z};
-        }
-        Axis = Scaled(Axis, 1 / Length(Axis));
-        double Cone = 0;
-        for (const TVec& C : Corners) Cone = std::max(Cone, std::acos(std::min(Dot(C, Axis), 1.0)));
-        const double Limit = -std::sin(Cone + 0.01);
-        for (size_t T = 0; T < Normals.size(); ++T) {
-            const TVec& N = Normals[T];
-            if ((N.X != 0 || N.Y != 0 || N.Z != 0) && Dot(N, Axis) < Limit) continue;
-            S.FacingIndices.insert(S.FacingIndices.end(),
-                                   {Ix[3 * T], Ix[3 * T + 1], Ix[3 * T + 2]});
-        }
-        S.FacingStart.push_back(static_cast<uint32_t>(S.FacingIndices.size()));
-    }
-}
-
-void TGLRenderer::MeasureShape(const TShapeKey& Key, const TMesh& M, TShape& S) {
-    double R = 0;
-    const std::vector<float>& P = M.Positions;
-    for (size_t I = 0; I < P.size(); I += 3)
-        R = std::max(R, std::sqrt(double(P[I]) * P[I] + double(P[I + 1]) * P[I + 1] +
-                                  double(P[I + 2]) * P[I + 2]));
-    S.Radius = R * 1.0001;
-    if (Key.Kind == KindCube) {
-        for (int I = 0; I < 3; ++I) S.Half[I] = std::fabs(std::bit_cast<float>((&Key.A)[I])) / 2.0;
-    } else if (Key.Kind == KindSphere && Key.Slices >= 3 && Key.Stacks >= 2) {
-        // The mesh is the convex hull of its vertices on the unit sphere: the nearest face
-        // plane bounds the ball inside it.
-        double Inner = 1;
-        const std::vector<uint32_t>& Ix = M.Indices;
-        for (size_t T = 0; T < Ix.size(); T += 3) {
-            auto V = [&](uint32_t I) { return TVec{P[3 * I], P[3 * I + 1], P[3 * I + 2]}; };
-            const TVec A = V(Ix[T]), N = Cross(Sub(V(Ix[T + 1]), A), Sub(V(Ix[T + 2]), A));
-            const double L = Length(N);
-            Inner = L > 0 ? std::min(Inner, Dot(N, A) / L) : 0;
-        }
-        S.InnerRadius = std::max(Inner, 0.0);
-    }
-}
-
 TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
     auto It = FCache.find(Key);
     if (It == FCache.end()) {
@@ -587,7 +135,13 @@ TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
                 break;
         }
         TShape S;
-        MeasureShape(Key, M, S);
+        S.Radius = OuterRadius(M);
+        if (Key.Kind == KindCube) {
+            for (int I = 0; I < 3; ++I)
+                S.Half[I] = std::fabs(std::bit_cast<float>((&Key.A)[I])) / 2.0;
+        } else if (Key.Kind == KindSphere && Key.Slices >= 3 && Key.Stacks >= 2) {
+            S.InnerRadius = InnerRadius(M);  // closed and convex from 3 slices and 2 stacks
+        }
         if (M.TriangleCount() > 0) {
             S.TriangleCount = M.TriangleCount();
             S.List = glGenLists(1);
@@ -604,11 +158,8 @@ TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
             glDisableClientState(GL_NORMAL_ARRAY);
             glDisableClientState(GL_VERTEX_ARRAY);
             // Spheres share one mesh per subdivision, and the Flare mode draws thousands.
-            if (Key.Kind == KindSphere && S.TriangleCount >= FineTestTriangles) {
-                BuildFacingLists(M, S);
-                S.Positions = std::move(M.Positions);
-                S.Normals = std::move(M.Normals);
-            }
+            if (Key.Kind == KindSphere && S.TriangleCount >= FineTestTriangles)
+                S.Facing = std::make_unique<TFacingMesh>(BuildFacingMesh(std::move(M), S.Radius));
         }
         It = FCache.emplace(Key, std::move(S)).first;
     }
@@ -642,6 +193,24 @@ void TGLRenderer::Render(const TGLScene& Scene, int W, int H, float DpiX) {
 
 void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, int H, float DpiX) {
     ++FFrame;
+    const TView View = SetUpView(Camera, W, H, DpiX);
+    SetUpSwitches();
+    SetUpLight(Scene.GLLightSource1);
+    CollectItems(Scene.DummyCube1);
+    // Leaving out hidden objects relies on one sample per pixel, at its centre.
+    GLint SampleBuffers = 0;
+    if (FHasSampleBuffers) glGetIntegerv(GL_SAMPLE_BUFFERS, &SampleBuffers);
+    const bool Skip = FSkipHidden && SampleBuffers == 0;
+    if (Skip) {
+        FOrder.clear();
+        for (TItem& It : FItems) FOrder.push_back(&It.Body);
+        FVisibility.MarkHidden(View, FOrder);
+    }
+    DrawItems(Scene.DummyCube1, View, Skip);
+    EvictUnused();
+}
+
+TView TGLRenderer::SetUpView(const TGLCamera& Camera, int W, int H, float DpiX) {
     const TFrustum F = ComputeFrustum(Camera.FocalLength(), Camera.DepthOfView(), W, H, DpiX);
     glViewport(0, 0, F.ViewportWidth, F.ViewportHeight);
     glClearColor(0, 0, 0, 1);
@@ -661,8 +230,11 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
                                    Eye.Z + Camera.Direction.Z()};
     const TLookAt Look = ComputeLookAt(Eye, Target, Point(Camera.Up));
     LoadLookAt(Look);
+    return ComputeView(F, Look);
+}
 
-    // Render switches: depth test, back-face culling, lighting, no fog, no blending.
+void TGLRenderer::SetUpSwitches() {
+    // Depth test, back-face culling, lighting, no fog, no blending.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -680,81 +252,31 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, GlobalAmbient);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+}
 
+void TGLRenderer::SetUpLight(const TGLLightSource& L) {
     // The light shines from twice its Position, in world coordinates (placed after the view).
-    const TGLLightSource& L = Scene.GLLightSource1;
-    if (L.Shining) {
-        const GLfloat Pos[4] = {2 * L.Position.X(), 2 * L.Position.Y(), 2 * L.Position.Z(), 1};
-        glLightfv(GL_LIGHT0, GL_POSITION, Pos);
-        SetLight(GL_AMBIENT, L.Ambient);
-        SetLight(GL_DIFFUSE, L.Diffuse);
-        SetLight(GL_SPECULAR, L.Specular);
-        glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, L.ConstAttenuation);
-        glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, L.LinearAttenuation);
-        glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, L.QuadraticAttenuation);
-        const GLfloat Dir[3] = {L.SpotDirection.X(), L.SpotDirection.Y(), L.SpotDirection.Z()};
-        glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, Dir);
-        glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, L.SpotExponent);
-        glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, L.SpotCutOff);
-        glEnable(GL_LIGHT0);
-    } else {
+    if (!L.Shining) {
         glDisable(GL_LIGHT0);
+        return;
     }
+    const GLfloat Pos[4] = {2 * L.Position.X(), 2 * L.Position.Y(), 2 * L.Position.Z(), 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, Pos);
+    SetLight(GL_AMBIENT, L.Ambient);
+    SetLight(GL_DIFFUSE, L.Diffuse);
+    SetLight(GL_SPECULAR, L.Specular);
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, L.ConstAttenuation);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, L.LinearAttenuation);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, L.QuadraticAttenuation);
+    const GLfloat Dir[3] = {L.SpotDirection.X(), L.SpotDirection.Y(), L.SpotDirection.Z()};
+    glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, Dir);
+    glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, L.SpotExponent);
+    glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, L.SpotCutOff);
+    glEnable(GL_LIGHT0);
+}
 
-    // What decides which objects can show: the frustum's planes and the eye.
-    TView View;
-    {
-        const double P[4][4] = {
-            {2 * F.Near / (F.Right - F.Left), 0, (F.Right + F.Left) / (F.Right - F.Left), 0},
-            {0, 2 * F.Near / (F.Top - F.Bottom), (F.Top + F.Bottom) / (F.Top - F.Bottom), 0},
-            {0, 0, -(F.Far + F.Near) / (F.Far - F.Near), -2 * F.Far * F.Near / (F.Far - F.Near)},
-            {0, 0, -1, 0}};
-        const TVec Rows[3] = {Look.S, Look.U, Scaled(Look.F, -1)};
-        double V[4][4] = {};
-        for (int I = 0; I < 3; ++I) {
-            V[I][0] = Rows[I].X;
-            V[I][1] = Rows[I].Y;
-            V[I][2] = Rows[I].Z;
-            V[I][3] = -Dot(Rows[I], Look.Eye);
-        }
-        V[3][3] = 1;
-        double M[4][4];
-        for (int I = 0; I < 4; ++I)
-            for (int J = 0; J < 4; ++J) {
-                M[I][J] = 0;
-                for (int K = 0; K < 4; ++K) M[I][J] += P[I][K] * V[K][J];
-            }
-        // Left, right, bottom, top, near, far: w + x, w - x, w + y, w - y, w + z, w - z.
-        for (int K = 0; K < 6; ++K) {
-            const int Row = K / 2;
-            const double Sign = K % 2 ? -1 : 1;
-            double* Plane = View.Planes[K];
-            for (int J = 0; J < 4; ++J) Plane[J] = M[3][J] + Sign * M[Row][J];
-            const double N =
-                std::sqrt(Plane[0] * Plane[0] + Plane[1] * Plane[1] + Plane[2] * Plane[2]);
-            if (N > 0)
-                for (int J = 0; J < 4; ++J) Plane[J] /= N;
-        }
-        View.Near = F.Near;
-        View.Far = F.Far;
-        View.Left = F.Left;
-        View.Right = F.Right;
-        View.Bottom = F.Bottom;
-        View.Top = F.Top;
-        View.W = F.ViewportWidth;
-        View.H = F.ViewportHeight;
-        View.Eye = Look.Eye;
-        View.S = Look.S;
-        View.U = Look.U;
-        View.F = Look.F;
-    }
-    // Leaving out hidden objects relies on one sample per pixel, at its centre.
-    GLint SampleBuffers = 0;
-    if (FHasSampleBuffers) glGetIntegerv(GL_SAMPLE_BUFFERS, &SampleBuffers);
-    const bool Skip = FSkipHidden && SampleBuffers == 0;
-
+void TGLRenderer::CollectItems(const TDummyCube& Anchor) {
     // DummyCube1 draws nothing itself; its children follow in creation order.
-    const TDummyCube& Anchor = Scene.DummyCube1;
     FItems.clear();
     for (const auto& Child : Anchor.Children()) {
         TShapeKey Key{};
@@ -794,98 +316,28 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
         if (Scale == 0 || std::isnan(Scale)) continue;
         TShape& S = Shape(Key);
         if (!S.List) continue;
-        TItem It{&S, Child.get(), {}, S.Radius * Scale, Scale, false};
+        TItem It{&S, Child.get(), Scale, {}};
+        It.Body.Outer = S.Radius * Scale;
+        It.Body.Inner = S.InnerRadius * Scale;
+        It.Body.Half = S.Half[0] > 0 ? S.Half : nullptr;
+        It.Body.Fine = S.TriangleCount >= FineTestTriangles;
         // Where the GL will put it: translated by the anchor, then by the child.
         const float Centre[3] = {Anchor.Position.X() + Child->Position.X(),
                                  Anchor.Position.Y() + Child->Position.Y(),
                                  Anchor.Position.Z() + Child->Position.Z()};
-        for (int I = 0; I < 3; ++I) It.Centre[I] = Centre[I];
+        for (int I = 0; I < 3; ++I) It.Body.Centre[I] = Centre[I];
         FItems.push_back(It);
     }
+}
 
-    // What the drawn objects cover, once every object is decided; only when skipping.
-    std::optional<TOcclusion> Occluders;
-    if (Skip) {
-        // Entirely outside one plane of the frustum: the GL would clip all of it away.
-        for (TItem& It : FItems)
-            for (const auto& Plane : View.Planes)
-                if (Plane[0] * It.Centre[0] + Plane[1] * It.Centre[1] + Plane[2] * It.Centre[2] +
-                        Plane[3] <
-                    -It.Outer * 1.0001 - 1e-4)
-                    It.Hidden = true;
-        // Nearest first, each object is either hidden behind drawn ones before it, or drawn
-        // and known to cover its part of the view from then on.
-        TOcclusion& Occlusion = Occluders.emplace(View, FTileDepth, FBlockDepth, FGrid);
-        FOrder.clear();
-        for (TItem& It : FItems)
-            if (!It.Hidden) FOrder.push_back(&It);
-        auto NearDepth = [&](const TItem* It) {
-            return Dot(Sub({It->Centre[0], It->Centre[1], It->Centre[2]}, View.Eye), View.F) -
-                   It->Outer;
-        };
-        std::sort(FOrder.begin(), FOrder.end(),
-                  [&](const TItem* A, const TItem* B) { return NearDepth(A) < NearDepth(B); });
-        for (TItem* It : FOrder) {
-            const TShape& S = *It->Shape;
-            const TVec E = Occlusion.ToEye(It->Centre);
-            It->Hidden = Occlusion.Hidden(E, It->Outer, S.TriangleCount >= FineTestTriangles);
-            if (It->Hidden) continue;
-            if (S.InnerRadius > 0)
-                Occlusion.AddBall(E, S.InnerRadius * It->Scale, It->Outer);
-            else if (S.Half[0] > 0 && S.Half[1] > 0 && S.Half[2] > 0)
-                Occlusion.AddBox(It->Centre, S.Half, It->Outer);
-        }
-    }
-
+void TGLRenderer::DrawItems(const TDummyCube& Anchor, const TView& View, bool Skip) {
     glPushMatrix();
     glTranslatef(Anchor.Position.X(), Anchor.Position.Y(), Anchor.Position.Z());
     TMaterialState Material;
     FLastDrawnCount = 0;
-    const TShape* Arrays = nullptr;  // the shape the client arrays point into
-    // Puts into FShown the triangles of a sphere's cell list that can show; false for none.
-    // Most of a sphere among many is hidden behind its neighbours, or too small to cover the
-    // pixel centres its triangles span: the GL would set up and bin each of those for nothing.
-    auto SelectShown = [&](TShape& S, const TItem& It, int Cell) {
-        const size_t Vertices = S.Positions.size() / 3;
-        if (S.RotatedFrame != FFrame) {
-            S.Rotated.resize(3 * Vertices);
-            for (size_t I = 0; I < Vertices; ++I) {
-                const TVec P{S.Positions[3 * I], S.Positions[3 * I + 1], S.Positions[3 * I + 2]};
-                S.Rotated[3 * I] = Dot(P, View.S);
-                S.Rotated[3 * I + 1] = Dot(P, View.U);
-                S.Rotated[3 * I + 2] = Dot(P, View.F);
-            }
-            S.RotatedFrame = FFrame;
-        }
-        const TOcclusion& Covered = *Occluders;
-        const TVec C = Covered.ToEye(It.Centre);
-        const double Scale = It.Scale;
-        FWindow.resize(3 * Vertices);
-        for (size_t I = 0; I < Vertices; ++I) {
-            const double* R = &S.Rotated[3 * I];
-            Covered.ToWindow({C.X + Scale * R[0], C.Y + Scale * R[1], C.Z + Scale * R[2]},
-                             &FWindow[3 * I]);
-        }
-        const uint32_t First = S.FacingStart[static_cast<size_t>(Cell)];
-        const uint32_t End = S.FacingStart[static_cast<size_t>(Cell) + 1];
-        FShown.resize(End - First);
-        const uint32_t* Ix = S.FacingIndices.data();
-        const double* W = FWindow.data();
-        size_t Count = 0;
-        for (uint32_t T = First; T < End; T += 3) {
-            const uint32_t I0 = Ix[T], I1 = Ix[T + 1], I2 = Ix[T + 2];
-            if (Covered.TriangleMayShow(W + 3 * I0, W + 3 * I1, W + 3 * I2)) {
-                FShown[Count] = I0;
-                FShown[Count + 1] = I1;
-                FShown[Count + 2] = I2;
-                Count += 3;
-            }
-        }
-        FShown.resize(Count);
-        return Count > 0;
-    };
+    const TFacingMesh* Arrays = nullptr;  // the mesh the client arrays point into
     for (const TItem& It : FItems) {
-        if (It.Hidden) continue;
+        if (It.Body.Hidden) continue;
         const TGLBaseSceneObject& Child = *It.Object;
         Material.Apply(Child.Material.FrontProperties);
         glPushMatrix();
@@ -894,21 +346,21 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
         TShape& S = *It.Shape;
         // Translated and scaled alike on every axis, the object sees the eye from the
         // direction the world does.
-        const int Cell = Occluders && !S.FacingStart.empty()
-                             ? FacingCell({View.Eye.X - It.Centre[0], View.Eye.Y - It.Centre[1],
-                                           View.Eye.Z - It.Centre[2]})
+        const double* C = It.Body.Centre;
+        const int Cell = Skip && S.Facing
+                             ? FacingCell({View.Eye.X - C[0], View.Eye.Y - C[1], View.Eye.Z - C[2]})
                              : -1;
         if (Cell < 0) {
             glCallList(S.List);
-        } else if (SelectShown(S, It, Cell)) {
-            if (Arrays != &S) {
+        } else if (FVisibility.SelectShown(*S.Facing, It.Body, It.Scale, Cell, FShown)) {
+            if (Arrays != S.Facing.get()) {
                 if (!Arrays) {
                     glEnableClientState(GL_VERTEX_ARRAY);
                     glEnableClientState(GL_NORMAL_ARRAY);
                 }
-                glVertexPointer(3, GL_FLOAT, 0, S.Positions.data());
-                glNormalPointer(GL_FLOAT, 0, S.Normals.data());
-                Arrays = &S;
+                glVertexPointer(3, GL_FLOAT, 0, S.Facing->Positions.data());
+                glNormalPointer(GL_FLOAT, 0, S.Facing->Normals.data());
+                Arrays = S.Facing.get();
             }
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(FShown.size()), GL_UNSIGNED_INT,
                            FShown.data());
@@ -921,5 +373,4 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
         glDisableClientState(GL_VERTEX_ARRAY);
     }
     glPopMatrix();
-    EvictUnused();
 }

@@ -5,9 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scene/Visibility.h"
+
 class TGLScene;
 class TGLCamera;
-struct TMesh;
+class TGLLightSource;
+class TDummyCube;
 class TGLBaseSceneObject;
 
 // Draws a scene with OpenGL 1.1 fixed-function calls into the current context. Geometry is
@@ -36,10 +39,10 @@ public:
     // Objects drawn in the last frame.
     int LastDrawnCount() const { return FLastDrawnCount; }
     // Whether objects and triangles that cannot show are left out (the default). The picture
-    // is the same either way; off is for checking that.
+    // is the same either way; off is for checking that. Leaving them out pays: CPU per frame
+    // of the largest scenes at 640 x 480 (scene_render_bench) 10 ms instead of 24 for 5,002
+    // flying cubes, 28 instead of 79 for Flare's 2,101 spheres.
     void SetSkipHidden(bool Skip) { FSkipHidden = Skip; }
-
-    struct TView;  // what a frame needs to know of the projection
 
 private:
     struct TShapeKey {
@@ -54,14 +57,8 @@ private:
     struct TShape {
         unsigned List = 0;
         // Spheres of many triangles are drawn a frame at a time from their unit mesh, only
-        // the triangles that can show. FacingIndices holds, for each cell of eye directions,
-        // the triangles that can face an eye there, from FacingStart[Cell] on (FacingStart
-        // empty: the shape is drawn from List).
-        std::vector<float> Positions, Normals;
-        std::vector<uint32_t> FacingIndices, FacingStart;
-        // The unit vertices in the eye's axes (x, y, z each), for the frame RotatedFrame.
-        std::vector<double> Rotated;
-        uint64_t RotatedFrame = 0;
+        // the triangles that can show (null: the shape is drawn from List).
+        std::unique_ptr<TFacingMesh> Facing;
         int TriangleCount = 0;
         uint64_t LastFrame = 0;
         double Radius = 0;       // of a ball around the whole mesh
@@ -71,17 +68,20 @@ private:
     struct TItem {
         TShape* Shape;
         const TGLBaseSceneObject* Object;
-        double Centre[3];  // in the world
-        double Outer;      // radius of a ball around it
         float Scale;
-        bool Hidden;
+        TBody Body;
     };
 
-    static void MeasureShape(const TShapeKey& Key, const TMesh& M, TShape& S);
-    static void BuildFacingLists(const TMesh& M, TShape& S);
+    // The steps of a frame, in order.
+    TView SetUpView(const TGLCamera& Camera, int W, int H, float DpiX);
+    void SetUpSwitches();
+    void SetUpLight(const TGLLightSource& Light);
+    void CollectItems(const TDummyCube& Anchor);
+    void DrawItems(const TDummyCube& Anchor, const TView& View, bool Skip);
+    void EvictUnused();
+
     static void DeleteLists(const TShape& S);
     TShape& Shape(const TShapeKey& Key);
-    void EvictUnused();
 
     std::unordered_map<TShapeKey, TShape, TShapeKeyHash> FCache;
     uint64_t FFrame = 0;
@@ -89,10 +89,9 @@ private:
     bool FSkipHidden = true;
     int FLastDrawnCount = 0;
     std::vector<TItem> FItems;
-    std::vector<TItem*> FOrder;
-    std::vector<double> FTileDepth, FBlockDepth, FGrid;  // for leaving out hidden objects
-    std::vector<double> FWindow;   // x, y and depth of each vertex of the object being drawn
-    std::vector<uint32_t> FShown;  // its triangles that can show
+    std::vector<TBody*> FOrder;
+    TVisibility FVisibility;
+    std::vector<uint32_t> FShown;  // the triangles of the sphere being drawn that can show
 };
 
 // True when a GL_VERSION string names version 1.1 or later.

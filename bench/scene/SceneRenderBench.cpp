@@ -115,10 +115,13 @@ void BuildFlare(TGLScene& S) {
     }
 }
 
-void RenderFrames(benchmark::State& State, void (*Build)(TGLScene&)) {
+// Skip: whether the renderer leaves out what cannot show (the default) or draws everything;
+// the pair shows what that culling wins.
+void RenderFrames(benchmark::State& State, void (*Build)(TGLScene&), bool Skip) {
     TGLScene Scene;
     Build(Scene);
     TOffscreenRenderer& R = Renderer();
+    R.SetSkipHidden(Skip);
     R.Render(Scene, 96);  // builds the shapes once, as the first frame of a mode does
     const double Cpu0 = ProcessCpuMs();
     for (auto _ : State) R.Render(Scene, 96);
@@ -126,29 +129,35 @@ void RenderFrames(benchmark::State& State, void (*Build)(TGLScene&)) {
     State.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - Cpu0) / State.iterations();
     State.counters["objects"] = Scene.DummyCube1.Count();
     State.counters["drawn"] = R.LastDrawnCount();  // the others cannot show
+    R.SetSkipHidden(true);
 }
 
-void FlyingCubes5002(benchmark::State& State) {
-    RenderFrames(State, BuildFlyingCubes);
-}
-void FlareSpheres2101(benchmark::State& State) {
-    RenderFrames(State, BuildFlare);
-}
-void CubesWorstCase5002(benchmark::State& State) {
-    RenderFrames(State, BuildCubesWorstCase);
-}
-
-BENCHMARK(FlyingCubes5002)
+BENCHMARK_CAPTURE(RenderFrames, FlyingCubes5002, BuildFlyingCubes, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(FlareSpheres2101)
+BENCHMARK_CAPTURE(RenderFrames, FlyingCubes5002_DrawAll, BuildFlyingCubes, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(RenderFrames, FlareSpheres2101, BuildFlare, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(CubesWorstCase5002)
+BENCHMARK_CAPTURE(RenderFrames, FlareSpheres2101_DrawAll, BuildFlare, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(RenderFrames, CubesWorstCase5002, BuildCubesWorstCase, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(RenderFrames, CubesWorstCase5002_DrawAll, BuildCubesWorstCase, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->Repetitions(3)

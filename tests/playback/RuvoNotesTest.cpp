@@ -84,13 +84,13 @@ TEST(RuvoNotes, LoadAndTimingErrorsExitWith2) {
     const TRun Missing = RunNotes(Quoted);
     EXPECT_EQ(Missing.Status, 2);
     EXPECT_EQ(Missing.Out, "");
-    EXPECT_EQ(Missing.Err, "error: File not found\n");
+    EXPECT_EQ(Missing.Err, "error: " + testing::TempDir() + "no-such-song.mid: File not found\n");
 
     smf::Bytes Cut = SmallSong();
     Cut.resize(Cut.size() - 3);
     const TRun Truncated = RunNotes(WriteSong("cut.mid", Cut));
     EXPECT_EQ(Truncated.Status, 2);
-    EXPECT_EQ(Truncated.Err, "error: Read beyond end of file\n");
+    EXPECT_EQ(Truncated.Err, "error: " + testing::TempDir() + "cut.mid: Read beyond end of file\n");
 
     smf::Track T;
     T.NoteOn(0, 0, 60, 100).NoteOff(10, 0, 60);
@@ -98,7 +98,8 @@ TEST(RuvoNotes, LoadAndTimingErrorsExitWith2) {
     EXPECT_EQ(NoDivision.Status, 2);
     EXPECT_EQ(NoDivision.Out, "");
     EXPECT_EQ(NoDivision.Err,
-              "error: Cannot time the notes: the file has 0 ticks per quarter note\n");
+              "error: " + testing::TempDir() +
+                  "zero.mid: Cannot time the notes: the file has 0 ticks per quarter note\n");
 }
 
 TEST(RuvoNotes, BadArgumentsExitWith1AndHelpExplains) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -224,11 +225,35 @@ TEST(MediaPlayerTest, MissingSoundFontIsAnErrorAtOpen) {
     EXPECT_FALSE(Player.IsOpen());
 }
 
+// The library prints nothing: a machine without a sound device is reported to the caller,
+// who decides what the user sees.
+TEST(MediaPlayerTest, NoSoundDeviceIsReportedThroughTheCallbackAndNotPrinted) {
+    unsetenv("RUVO_SILENT_AUDIO");
+    std::atomic<int> Reports{0};
+    TMediaPlayerOptions O = WithClock(TAudioClock::Device);
+    O.OnNoSoundDevice = [&] { ++Reports; };
+    testing::internal::CaptureStderr();
+    bool HasDevice = false;
+    {
+        TMediaPlayer Player(O);
+        Player.Open(DemoSong());  // waits for the engine, and so for the clock's choice
+        HasDevice = Player.HasSoundDevice();
+    }
+    const std::string Printed = testing::internal::GetCapturedStderr();
+    if (HasDevice) GTEST_SKIP() << "this machine has a sound device";
+    EXPECT_EQ(Reports, 1);
+    EXPECT_EQ(Printed, "");
+}
+
 TEST(MediaPlayerTest, DestructionDuringPlaybackOrSoundFontLoadIsClean) {
     {
         TMediaPlayer Player(WithClock(TAudioClock::Silent));  // freed while the font loads
     }
     const Clock::time_point Start = Clock::now();
+    {
+        TMediaPlayer Player(WithClock(TAudioClock::Silent));
+        Player.Open(DemoSong());  // freed while the song's presets load
+    }
     {
         TMediaPlayer Player(WithClock(TAudioClock::Silent));
         Player.Open(DemoSong());

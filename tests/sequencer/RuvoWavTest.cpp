@@ -122,11 +122,11 @@ TEST_P(RuvoWavArgsTest, RefusesWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Args, RuvoWavArgsTest,
     testing::Values(
-        TBadArgsCase{"NoArguments", "", 2, "usage: ruvo-wav [--no-normalise] SONG.mid OUT.wav"},
-        TBadArgsCase{"UnknownOption", "--loud a.mid b.wav", 2, "unknown option --loud"},
-        TBadArgsCase{"BadTail", "a.mid b.wav 2s", 2,
+        TBadArgsCase{"NoArguments", "", 1, "usage: ruvo-wav [--no-normalise] SONG.mid OUT.wav"},
+        TBadArgsCase{"UnknownOption", "--loud a.mid b.wav", 1, "unknown option --loud"},
+        TBadArgsCase{"BadTail", "a.mid b.wav 2s", 1,
                      "TAIL_MS must be a whole number of milliseconds from 0 to 600000, not \"2s\""},
-        TBadArgsCase{"MissingSong", "/nonexistent/a.mid /tmp/b.wav", 1,
+        TBadArgsCase{"MissingSong", "/nonexistent/a.mid /tmp/b.wav", 2,
                      "ruvo-wav: Cannot play \"a.mid\": File not found"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 

@@ -179,17 +179,17 @@ int main(int argc, char* argv[]) {
     QGuiApplication Application(argc, argv);
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: ruvo-make-pictures <output folder> [<icon folder>]\n");
-        return 2;
+        return 1;
     }
     const QString Folder = QString::fromLocal8Bit(argv[1]);
     if (!WriteJpeg(DrawSplash(), Folder + QStringLiteral("/splash.jpg")) ||
         !WriteJpeg(DrawAbout(), Folder + QStringLiteral("/about.jpg"))) {
         std::fprintf(stderr, "ruvo-make-pictures: cannot write to %s\n", argv[1]);
-        return 1;
+        return 2;
     }
     if (argc == 3 && !WriteIcons(QString::fromLocal8Bit(argv[2]))) {
         std::fprintf(stderr, "ruvo-make-pictures: cannot write to %s\n", argv[2]);
-        return 1;
+        return 2;
     }
     return 0;
 }

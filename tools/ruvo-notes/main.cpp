@@ -27,8 +27,8 @@ constexpr const char* Usage =
     "  --summary  print the first line only\n"
     "  --help     print this text\n"
     "\n"
-    "Exit status: 0 success, 1 bad arguments, 2 the file cannot be loaded or timed (the\n"
-    "message follows \"error: \" on standard error).\n";
+    "Exit status: 0 success, 1 bad arguments, 2 the file cannot be loaded or timed, or the\n"
+    "output cannot be written (the message follows \"error: FILE: \" on standard error).\n";
 
 void Put(std::string& Out, int64_t Value) {
     char Buf[24];
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         EndTick = SongEndTick(MidiFile);
         BuildNoteTable(MidiFile, EndTick, Song);
     } catch (const std::exception& E) {
-        std::fprintf(stderr, "error: %s\n", E.what());
+        std::fprintf(stderr, "error: %s: %s\n", Path, E.what());
         return 2;
     }
 
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     }
     if (!WriteAll(Out)) {
         std::fprintf(stderr, "ruvo-notes: cannot write the output\n");
-        return 1;
+        return 2;
     }
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -17,8 +16,11 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: ruvo-wav [--no-normalise] SONG.mid OUT.wav [TAIL_MS]\n");
-    return 2;
+    std::fprintf(stderr,
+                 "usage: ruvo-wav [--no-normalise] SONG.mid OUT.wav [TAIL_MS]\n"
+                 "Exit status: 0 success, 1 bad arguments, 2 the song cannot be played or the "
+                 "WAV file cannot be written.\n");
+    return 1;
 }
 
 bool ParseTail(const char* Text, int32_t& Ms) {
@@ -51,7 +53,7 @@ int main(int Argc, char** Argv) {
     if (Args.size() == 3 && !ParseTail(Args[2].c_str(), TailMs)) {
         std::fprintf(stderr, "ruvo-wav: TAIL_MS must be a whole number of milliseconds from 0 "
                              "to 600000, not \"%s\"\n", Args[2].c_str());
-        return 2;
+        return 1;
     }
     try {
         TMediaPlayerOptions Options;
@@ -74,7 +76,7 @@ int main(int Argc, char** Argv) {
         std::printf("%s: %d ms of music (%s)\n", Args[1].c_str(), Player.Length(), Level.c_str());
     } catch (const std::exception& E) {
         std::fprintf(stderr, "ruvo-wav: %s\n", E.what());
-        return 1;
+        return 2;
     }
     return 0;
 }
