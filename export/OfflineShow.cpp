@@ -17,10 +17,12 @@ TOfflineShow::TOfflineShow(const TShowOptions& Options, TSequencer& Sequencer)
       FRenderer(Options.Width, Options.Height) {
     FSong.VisualMode = Options.Mode;
     // The program frames its default 640-pixel-wide view with focal length 50; keep that
-    // framing at any picture width.
+    // framing at any picture width unless told otherwise (the window's own).
+    const float Focal = Options.FocalLength > 0 ? Options.FocalLength
+                                                : static_cast<float>(50.0L * Options.Width / 640);
     for (TGLCamera* Camera :
          {&FScene.GLCamera1, &FScene.GLCamera2, &FScene.GLCamera3, &FScene.GLCamera4})
-        Camera->SetFocalLength(static_cast<float>(50.0L * Options.Width / 640));
+        Camera->SetFocalLength(Focal);
     try {
         FControl.OpenClick();
     } catch (const std::exception& E) {

@@ -21,6 +21,7 @@ struct TShowOptions {
     int32_t Mode = 1;
     uint64_t Seed = 0;
     int Width = 640, Height = 480;
+    float FocalLength = 0;  // of the cameras; 0: the program's framing scaled to Width
 };
 
 // A song played as the window plays it after File/Open and Play, with no window: its own

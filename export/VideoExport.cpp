@@ -78,7 +78,8 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
     PlayerOptions.SoundFont = Options.SoundFont;
     PlayerOptions.Clock = TAudioClock::Offline;
     TMediaPlayer Player(PlayerOptions);
-    TOfflineShow Show({Options.MidiPath, Options.Mode, Options.Seed, Summary.Width, Summary.Height},
+    TOfflineShow Show({Options.MidiPath, Options.Mode, Options.Seed, Summary.Width, Summary.Height,
+                       Options.FocalLength},
                       Player);
     Summary.LengthMs = Show.LengthMs();
 

@@ -12,6 +12,7 @@ struct TVideoExportOptions {
     uint64_t Seed = 0;
     int Width = 640, Height = 480;  // odd sizes lose their last column or row
     int FramesPerSecond = 10;       // 10, 30 or 60
+    float FocalLength = 0;          // of the cameras; 0: the program's framing scaled to Width
     std::string SoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 };
 
