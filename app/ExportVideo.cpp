@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <chrono>
 #include <exception>
 
@@ -71,6 +72,11 @@ void TVideoExportCommand::Start(const QString& Path) {
     FProgress->setAutoClose(false);
     FProgress->setAutoReset(false);
     FProgress->setMinimumDuration(0);
+    // Space is the window's Play: it must not land on Cancel and end the export unseen.
+    auto* Cancel = new QPushButton(QStringLiteral("Cancel"), FProgress);
+    Cancel->setFocusPolicy(Qt::NoFocus);
+    FProgress->setCancelButton(Cancel);
+    FProgress->setAttribute(Qt::WA_ShowWithoutActivating);
     FProgress->setValue(0);
     connect(FProgress, &QProgressDialog::canceled, this, [this] { FCancel = true; });
     FProgress->show();
