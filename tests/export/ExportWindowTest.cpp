@@ -112,6 +112,13 @@ TEST_F(ExportWindow, ExportsTheSongInTheViewsModeAndSizeWhileTheWindowPlaysOn) {
     const fs::path Out = TestDir() / "short.mp4";
     fs::remove(Out);
     QSignalSpy Finished(Command, &TVideoExportCommand::Finished);
+    // The view's size once the layout has settled after the open (Play later hides the banner,
+    // which resizes it again).
+    QSize View;
+    while (View != Window->GLSceneViewer1->size()) {
+        View = Window->GLSceneViewer1->size();
+        QTest::qWait(300);
+    }
     Export(Out);
     Window->Play1->trigger();  // the window is free to play meanwhile
     ASSERT_TRUE(Finished.wait(120000));
@@ -123,8 +130,8 @@ TEST_F(ExportWindow, ExportsTheSongInTheViewsModeAndSizeWhileTheWindowPlaysOn) {
     const TDecodedVideo V = DecodeVideo(Out.string());
     EXPECT_EQ(V.VideoStreams, 1);
     EXPECT_EQ(V.AudioStreams, 1);
-    EXPECT_EQ(V.Width, Window->GLSceneViewer1->width() & ~1);
-    EXPECT_EQ(V.Height, Window->GLSceneViewer1->height() & ~1);
+    EXPECT_EQ(V.Width, View.width() & ~1);
+    EXPECT_EQ(V.Height, View.height() & ~1);
     EXPECT_EQ(V.Pictures.size(), 30u);  // 2.5 s of song + 500 ms
     EXPECT_FALSE(fs::exists(PartialVideoPath(Out.string())));
     fs::remove(Out);
