@@ -50,7 +50,8 @@ constexpr const char* Usage =
     "\n"
     "Ticks before --from are still played, so every picture is the one the program shows.\n"
     "Exit status: 0 success, 1 bad arguments, 2 the song cannot be loaded, drawn or written\n"
-    "(the message follows \"ruvo-render: \" on standard error).\n";
+    "(the message follows \"ruvo-render: \" on standard error), 3 a video export\n"
+    "interrupted (Ctrl+C; no file is left).\n";
 
 template <typename T>
 std::optional<T> Number(std::string_view Text) {
