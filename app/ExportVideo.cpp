@@ -1,8 +1,9 @@
 #include "app/ExportVideo.h"
 
 #include <QAction>
-#include <QCloseEvent>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
