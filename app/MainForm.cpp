@@ -24,6 +24,7 @@
 #include "app/EmptyViewHint.h"
 #include "app/ErrorGuard.h"
 #include "app/FullScreen.h"
+#include "app/ExportVideo.h"
 #include "app/HelpWindow.h"
 #include "app/LiveMidi.h"
 #include "app/MidiOutputMenu.h"
@@ -204,6 +205,7 @@ void TRuvo1::CreateMenu() {
     File1->setObjectName(QStringLiteral("File1"));
     Open1 = AddItem(File1, "Open1", QStringLiteral("Open"), Qt::Key_F3, &TRuvo1::OpenClick);
     Close1 = AddItem(File1, "Close1", QStringLiteral("&Close"), {}, &TRuvo1::Close1Click);
+    new TVideoExportCommand(*this, *File1);  // File > Export Video..., a child of the window
 
     View1 = MainMenu1->addMenu(QStringLiteral("View"));
     View1->setObjectName(QStringLiteral("View1"));

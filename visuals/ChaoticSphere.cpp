@@ -7,8 +7,8 @@
 #include "visuals/RandomColour.h"
 
 double TChaoticSphere::DrawDrift() {
-    const int32_t Sign = Random(6) == 0 ? -1 : 1;
-    const int32_t Size = Random(30) + 10;
+    const int32_t Sign = Random(FRandom, 6) == 0 ? -1 : 1;
+    const int32_t Size = Random(FRandom, 30) + 10;
     return static_cast<double>(static_cast<long double>(Sign * Size) / 40);
 }
 
@@ -29,7 +29,7 @@ void TChaoticSphere::BuildScene() {
         S->SetRadius(0.6f);
         S->SetSlices(12);
         S->SetStacks(12);
-        RandomColour(*S);
+        RandomColour(*S, FRandom);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "playback/NoteEntry.h"
 #include "playback/SongState.h"
 #include "visuals/Lanes.h"
+#include "visuals/Random.h"
 
 class TGLScene;
 class TSphere;
@@ -17,7 +18,8 @@ public:
     // Lanes whose drift is drawn at every build; the others never move sideways.
     static constexpr int32_t kDriftLanes = 25;
 
-    TChaoticSphere(TGLScene& Scene, const TSongState& Song) : FScene(Scene), FSong(Song) {}
+    TChaoticSphere(TGLScene& Scene, const TSongState& Song, TRandomSource& Random = ProgramRandom())
+        : FScene(Scene), FSong(Song), FRandom(Random) {}
 
     void BuildScene();
     void PlayNote(const TNoteEntry& Entry);
@@ -28,11 +30,12 @@ public:
     double DriftXOf(int32_t Lane) const { return DriftX[Lane]; }
     double DriftZOf(int32_t Lane) const { return DriftZ[Lane]; }
     // Sign from Random(6) (negative only for 0), then the size from Random(30).
-    static double DrawDrift();
+    double DrawDrift();
 
 private:
     TGLScene& FScene;
     const TSongState& FSong;
+    TRandomSource& FRandom;
     std::array<TSphere*, kLaneSlots> LaneSpheres{};
     // Outlive the spheres; only the draws change them.
     std::array<double, kLaneSlots> DriftX{};

@@ -49,11 +49,11 @@ void TFlare::BuildScene() {
         Head->SetRadius(0.5f);
         // This mode draws Red, Green, Blue (the shared RandomColour draws Green first).
         TGLColor& Emission = Head->Material.FrontProperties.Emission;
-        const double R = Random();
+        const double R = Random(FRandom);
         Emission.SetRed(static_cast<float>(R));
-        const double G = Random();
+        const double G = Random(FRandom);
         Emission.SetGreen(static_cast<float>(G));
-        const double B = Random();
+        const double B = Random(FRandom);
         Emission.SetBlue(static_cast<float>(B));
         const TPoint P = CurvePoint(L, FSong.LaneCount, 0);
         Head->Position.SetX(static_cast<float>(P.X));
@@ -126,7 +126,7 @@ void TFlare::AnimateFrame() {
             Last = nullptr;
             --Lane.TrailLength;
         }
-        const int32_t Pulse = Random(10) + 140;
+        const int32_t Pulse = Random(FRandom, 10) + 140;
         if (TSphere* Core = FlareCore())
             Core->SetRadius(static_cast<float>(static_cast<long double>(Pulse) / 100));
     }

@@ -6,6 +6,7 @@
 #include "playback/NoteEntry.h"
 #include "playback/SongState.h"
 #include "visuals/Lanes.h"
+#include "visuals/Random.h"
 
 class TGLScene;
 class TSphere;
@@ -23,7 +24,8 @@ public:
     // Notes of a sound file give at most 20; a damaged file's bytes up to 30.
     static constexpr int32_t kMaxTrail = 30;
 
-    TFlare(TGLScene& Scene, const TSongState& Song) : FScene(Scene), FSong(Song) {}
+    TFlare(TGLScene& Scene, const TSongState& Song, TRandomSource& Random = ProgramRandom())
+        : FScene(Scene), FSong(Song), FRandom(Random) {}
 
     void BuildScene();
     void PlayNote(const TNoteEntry& Entry);
@@ -49,6 +51,7 @@ public:
 private:
     TGLScene& FScene;
     const TSongState& FSong;
+    TRandomSource& FRandom;
     std::array<TFlareLane, kLaneSlots> FlareLanes{};
     // Slot 0 of lane 0 is the core, slot 0 of the other lanes their head, then the trail.
     std::array<std::array<TSphere*, kMaxTrail + 1>, kLaneSlots> FlareSpheres{};

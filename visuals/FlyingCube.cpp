@@ -31,7 +31,7 @@ void TFlyingCube::PlayNote(const TNoteEntry& Entry) {
     C->SetCubeWidth(0.58f);
     C->SetCubeHeight(0.3f);
     C->SetCubeDepth(0.58f);
-    RandomColour(*C);
+    RandomColour(*C, FRandom);
     ++FlyingCubeCount;
 }
 

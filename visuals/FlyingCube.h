@@ -5,6 +5,7 @@
 
 #include "playback/NoteEntry.h"
 #include "playback/SongState.h"
+#include "visuals/Random.h"
 
 class TGLScene;
 class TCube;
@@ -15,7 +16,8 @@ class TFlyingCube {
 public:
     static constexpr int32_t kCapacity = 5002;
 
-    TFlyingCube(TGLScene& Scene, const TSongState& Song) : FScene(Scene), FSong(Song) {}
+    TFlyingCube(TGLScene& Scene, const TSongState& Song, TRandomSource& Random = ProgramRandom())
+        : FScene(Scene), FSong(Song), FRandom(Random) {}
 
     void BuildScene() { Reset(); }
     void PlayNote(const TNoteEntry& Entry);
@@ -40,6 +42,7 @@ private:
 
     TGLScene& FScene;
     const TSongState& FSong;
+    TRandomSource& FRandom;
     // A ring over a fixed array: removing the oldest cubes costs nothing and order is kept.
     std::array<TCube*, kCapacity> FlyingCubes{};
     int32_t FFirst = 0;

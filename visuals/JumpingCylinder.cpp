@@ -13,12 +13,12 @@ void TJumpingCylinder::BuildScene() {
         C->Position.SetX(
             static_cast<float>(static_cast<long double>(4 * L) / (FSong.LaneCount - 1) - 1.5L));
         // The depth is drawn before the colour.
-        C->Position.SetZ(static_cast<float>(Random(4) - 2));
+        C->Position.SetZ(static_cast<float>(Random(FRandom, 4) - 2));
         C->Position.SetY(0);
         C->SetTopRadius(0);
         C->SetBottomRadius(0);
         C->SetHeight(0);
-        RandomColour(*C);
+        RandomColour(*C, FRandom);
         C->SetSlices(15);
         C->SetStacks(15);
     }

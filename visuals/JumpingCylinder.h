@@ -6,6 +6,7 @@
 #include "playback/NoteEntry.h"
 #include "playback/SongState.h"
 #include "visuals/Lanes.h"
+#include "visuals/Random.h"
 
 class TGLScene;
 class TCylinder;
@@ -14,7 +15,9 @@ class TCylinder;
 // sinks and shrinks until it rests just under the floor. GLCamera2 circles the row.
 class TJumpingCylinder {
 public:
-    TJumpingCylinder(TGLScene& Scene, const TSongState& Song) : FScene(Scene), FSong(Song) {}
+    TJumpingCylinder(TGLScene& Scene, const TSongState& Song,
+                     TRandomSource& Random = ProgramRandom())
+        : FScene(Scene), FSong(Song), FRandom(Random) {}
 
     void BuildScene();
     void PlayNote(const TNoteEntry& Entry);
@@ -31,5 +34,6 @@ public:
 private:
     TGLScene& FScene;
     const TSongState& FSong;
+    TRandomSource& FRandom;
     std::array<TCylinder*, kLaneSlots> LaneCylinders{};
 };

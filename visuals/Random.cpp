@@ -60,12 +60,32 @@ double TRandomGenerator::NextReal() {
     return static_cast<double>(Next64() >> 11) * 0x1.0p-53;
 }
 
+// Forwards to whichever source Random(Range) and Random() use at the time of the draw.
+class TProgramRandom : public TRandomSource {
+public:
+    int32_t NextInt(int32_t Range) override { return Source().NextInt(Range); }
+    double NextReal() override { return Source().NextReal(); }
+};
+
+TRandomSource& ProgramRandom() {
+    static TProgramRandom Program;
+    return Program;
+}
+
+int32_t Random(TRandomSource& From, int32_t Range) {
+    return Range < 1 ? 0 : From.NextInt(Range);
+}
+
+double Random(TRandomSource& From) {
+    return From.NextReal();
+}
+
 int32_t Random(int32_t Range) {
-    return Range < 1 ? 0 : Source().NextInt(Range);
+    return Random(Source(), Range);
 }
 
 double Random() {
-    return Source().NextReal();
+    return Random(Source());
 }
 
 void Randomize() {

@@ -27,6 +27,13 @@ private:
     uint64_t FState[4];
 };
 
+// The program's generator as a source: it follows SetRandomSource. The modes draw from it
+// unless they are given a source of their own (an export on another thread).
+TRandomSource& ProgramRandom();
+// Random(Range) and Random() below, drawn from Source.
+int32_t Random(TRandomSource& Source, int32_t Range);
+double Random(TRandomSource& Source);
+
 // The one generator of the program (GUI thread only).
 // Random(N): uniform whole number 0 to N - 1 (0 when N is below 1).
 int32_t Random(int32_t Range);

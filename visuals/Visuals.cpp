@@ -8,12 +8,12 @@ bool IsMode(int32_t Mode) {
 }
 }  // namespace
 
-TVisuals::TVisuals(TGLScene& Scene, TSongState& Song)
+TVisuals::TVisuals(TGLScene& Scene, TSongState& Song, TRandomSource& Random)
     : FScene(Scene),
-      FFlyingCube(Scene, Song),
-      FJumpingCylinder(Scene, Song),
-      FChaoticSphere(Scene, Song),
-      FFlare(Scene, Song) {}
+      FFlyingCube(Scene, Song, Random),
+      FJumpingCylinder(Scene, Song, Random),
+      FChaoticSphere(Scene, Song, Random),
+      FFlare(Scene, Song, Random) {}
 
 TGLCamera& TVisuals::ModeCamera(int32_t Mode) const {
     switch (Mode) {

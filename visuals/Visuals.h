@@ -16,7 +16,8 @@ class TGLCamera;
 // the mode whose scene is built. The menu's check marks and VisualMode belong to the window.
 class TVisuals : public TVisualStage {
 public:
-    TVisuals(TGLScene& Scene, TSongState& Song);
+    // The modes draw from Random: the program's generator unless another is given.
+    TVisuals(TGLScene& Scene, TSongState& Song, TRandomSource& Random = ProgramRandom());
 
     void PlayNote(int32_t Mode, const TNoteEntry& Entry) override;
     void AnimateFrame(int32_t Mode) override;

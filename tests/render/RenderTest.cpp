@@ -123,6 +123,27 @@ TEST(Png, EncodedPictureReadsBack) {
     fs::remove(P);
 }
 
+TEST(VideoCli, WritesTheFileAndSaysWhatItHolds) {
+    const fs::path Out = fs::temp_directory_path() / "ruvo-render-test-video.mp4";
+    const fs::path Said = fs::temp_directory_path() / "ruvo-render-test-video.out";
+    fs::remove(Out);
+    const std::string Command = std::string(RUVO_BIN_DIR) + "/ruvo-render " + kDemo + " --video " +
+                                Out.string() + " --size 64x48 --fps 30 --seed 3 >" + Said.string() +
+                                " 2>&1";
+    const int Raw = std::system(Command.c_str());
+    ASSERT_TRUE(WIFEXITED(Raw));
+    EXPECT_EQ(WEXITSTATUS(Raw), 0);
+    const std::vector<char> Text = Bytes(Said);
+    // No progress line when standard error is not a terminal.
+    EXPECT_EQ(std::string(Text.begin(), Text.end()),
+              Out.string() +
+                  ": 62667 ms of song + 500 ms, 64x48, 1896 frames at 30 fps (mode 1, "
+                  "seed 3)\n");
+    EXPECT_GT(fs::file_size(Out), 1000u);
+    fs::remove(Out);
+    fs::remove(Said);
+}
+
 struct TCliCase {
     const char* Name;
     std::string Args;
@@ -167,6 +188,19 @@ INSTANTIATE_TEST_SUITE_P(
         TCliCase{"NotAMidiFile", "@FILE --out @OUT", 2, "Cannot open \"ruvo-render-test-file\":\nRead beyond end of file"},
         TCliCase{"MissingFile", "/nonexistent/x.mid --out @OUT", 2, "Cannot open \"x.mid\":\nFile not found"},
         TCliCase{"FolderUnderAFile", "@DEMO --out @FILE/sub", 2, "cannot create the folder"},
+        TCliCase{"VideoBadFps", "@DEMO --video @OUT.mp4 --fps 25", 1,
+                 "bad value '25' for --fps (10, 30 or 60)"},
+        TCliCase{"VideoAndPictures", "@DEMO --video @OUT.mp4 --out @OUT", 1,
+                 "give either --out or --video"},
+        TCliCase{"VideoWithPictureRange", "@DEMO --video @OUT.mp4 --every 2", 1,
+                 "apply to pictures (--out), not to --video"},
+        TCliCase{"FpsWithoutVideo", "@DEMO --out @OUT --fps 30", 1, "apply to --video"},
+        TCliCase{"VideoUnknownType", "@DEMO --video @OUT.avi", 2,
+                 "cli.avi\": the name must end in .mp4 or .webm"},
+        TCliCase{"VideoUnderAFile", "@DEMO --video @FILE/x.mp4", 2,
+                 "x.mp4\": the folder is missing or not writable"},
+        TCliCase{"VideoMissingSong", "/nonexistent/x.mid --video @OUT.mp4", 2,
+                 "x.mid: File not found"},
         TCliCase{"Help", "--help", 0, ""}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 

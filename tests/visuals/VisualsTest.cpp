@@ -77,6 +77,31 @@ TEST_F(VisualsTest, EnteringTheActiveModeAgainRebuildsWithNewRandomValues) {
     }
 }
 
+// An export draws its pictures on another thread, from a generator of its own.
+TEST_F(VisualsTest, GivenAGeneratorEveryModeDrawsFromItAloneAndOneSeedGivesOneScene) {
+    TScriptedRandom Program;
+    auto Play = [this](uint64_t Seed) {
+        TGLScene OwnScene;
+        TRandomGenerator Own(Seed);
+        TVisuals OwnVisuals(OwnScene, Song, Own);
+        std::vector<float> Drawn;
+        for (int32_t Mode : {1, 2, 3, 4}) {
+            OwnVisuals.EnterMode(Mode);
+            for (const TNoteEntry& Note : Song.NoteTable) OwnVisuals.PlayNote(Mode, Note);
+            for (int Frame = 0; Frame < 30; ++Frame) OwnVisuals.AnimateFrame(Mode);
+            for (const auto& C : OwnScene.DummyCube1.Children()) {
+                const TGLColor& E = C->Material.FrontProperties.Emission;
+                Drawn.insert(Drawn.end(), {E.Red(), E.Green(), E.Blue(), C->Position.X(),
+                                           C->Position.Y(), C->Position.Z()});
+            }
+        }
+        return Drawn;
+    };
+    EXPECT_EQ(Play(4), Play(4));
+    EXPECT_NE(Play(4), Play(5));
+    EXPECT_TRUE(Program.Log.empty()) << Program.Log.size() << " draws from the program's";
+}
+
 TEST_F(VisualsTest, SwitchDuringPlaybackKeepsTheTimelineAndSendsNotesToTheNewMode) {
     Visuals.EnterMode(1);
     Song.SongTime = 300;

@@ -9,12 +9,15 @@
 #include <string_view>
 
 #include "RenderSong.h"
+#include "VideoMain.h"
 
 namespace {
 
 constexpr const char* Usage =
     "Usage: ruvo-render FILE.mid --out DIR [--mode 1-4] [--seed N] [--size WxH]\n"
     "                   [--from MS] [--to MS] [--every N]\n"
+    "       ruvo-render FILE.mid --video OUT.mp4 [--mode 1-4] [--seed N] [--size WxH]\n"
+    "                   [--fps 10|30|60] [--soundfont FILE]\n"
     "       ruvo-render --help\n"
     "\n"
     "Plays FILE.mid as Ruvo does after File/Open and Play, but silently and with no window:\n"
@@ -33,9 +36,22 @@ constexpr const char* Usage =
     "  --every N     draw only ticks whose number is a multiple of N (default 1)\n"
     "  --help        print this text\n"
     "\n"
+    "With --video, the pictures and the song's sound go into one video file instead:\n"
+    "OUT.mp4 (H.264 and AAC) or OUT.webm (VP9 and Opus), from the start of the song to half\n"
+    "a second after its end, sound and pictures in step. For example:\n"
+    "  ruvo-render song.mid --video song.mp4 --mode 4 --size 1280x720 --fps 30\n"
+    "  --video FILE  the video file (written under a temporary name until complete)\n"
+    "  --fps F       frames a second: 10 (one per tick, default), 30 or 60 (each tick's\n"
+    "                picture held for its 100 ms)\n"
+    "  --soundfont FILE  the SoundFont that plays the song\n"
+    "                (default /usr/share/sounds/sf2/default-GM.sf2)\n"
+    "Video sizes are even: an odd width or height loses its last column or row.\n"
+    "Progress is shown on standard error when it is a terminal.\n"
+    "\n"
     "Ticks before --from are still played, so every picture is the one the program shows.\n"
     "Exit status: 0 success, 1 bad arguments, 2 the song cannot be loaded, drawn or written\n"
-    "(the message follows \"ruvo-render: \" on standard error).\n";
+    "(the message follows \"ruvo-render: \" on standard error), 3 a video export\n"
+    "interrupted (Ctrl+C; no file is left).\n";
 
 template <typename T>
 std::optional<T> Number(std::string_view Text) {
@@ -54,6 +70,9 @@ int BadArguments(const std::string& Message) {
 
 int main(int argc, char** argv) {
     TRenderOptions Options;
+    TVideoExportOptions Video;
+    bool PicturesOnly = false;  // an option that only pictures take was given
+    bool VideoOnly = false;     // an option that only a video takes was given
     std::optional<uint64_t> Seed;
     bool HaveFile = false;
     for (int I = 1; I < argc; ++I) {
@@ -67,7 +86,17 @@ int main(int argc, char** argv) {
             const std::string_view Value = argv[++I];
             const std::string Bad =
                 "bad value '" + std::string(Value) + "' for " + std::string(Arg);
-            if (Arg == "--out") {
+            if (Arg == "--video" || Arg == "--soundfont") {
+                if (Value.empty()) return BadArguments(Bad);
+                (Arg == "--video" ? Video.OutPath : Video.SoundFont) = Value;
+                VideoOnly = VideoOnly || Arg == "--soundfont";
+            } else if (Arg == "--fps") {
+                const auto V = Number<int>(Value);
+                if (!V || (*V != 10 && *V != 30 && *V != 60))
+                    return BadArguments(Bad + " (10, 30 or 60)");
+                Video.FramesPerSecond = *V;
+                VideoOnly = true;
+            } else if (Arg == "--out") {
                 if (Value.empty()) return BadArguments(Bad);
                 Options.OutDir = Value;
             } else if (Arg == "--mode") {
@@ -90,10 +119,12 @@ int main(int argc, char** argv) {
                 const auto V = Number<int32_t>(Value);
                 if (!V || *V < 0) return BadArguments(Bad);
                 (Arg == "--from" ? Options.FromMs : Options.ToMs) = *V;
+                PicturesOnly = true;
             } else if (Arg == "--every") {
                 const auto V = Number<int32_t>(Value);
                 if (!V || *V < 1) return BadArguments(Bad);
                 Options.Every = *V;
+                PicturesOnly = true;
             } else {
                 return BadArguments("unknown option '" + std::string(Arg) + "'");
             }
@@ -105,12 +136,27 @@ int main(int argc, char** argv) {
         }
     }
     if (!HaveFile) return BadArguments("no file given");
-    if (Options.OutDir.empty()) return BadArguments("no output folder given (--out DIR)");
+    const bool WantVideo = !Video.OutPath.empty();
+    if (WantVideo && !Options.OutDir.empty()) return BadArguments("give either --out or --video");
+    if (WantVideo && PicturesOnly)
+        return BadArguments("--from, --to and --every apply to pictures (--out), not to --video");
+    if (!WantVideo && VideoOnly)
+        return BadArguments("--fps and --soundfont apply to --video, not to pictures (--out)");
+    if (!WantVideo && Options.OutDir.empty())
+        return BadArguments("no output folder given (--out DIR), nor a video file (--video FILE)");
     if (Options.FromMs > Options.ToMs) return BadArguments("--from lies after --to");
 
     Options.Seed =
         Seed ? *Seed
              : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    if (WantVideo) {
+        Video.MidiPath = Options.MidiPath;
+        Video.Mode = Options.Mode;
+        Video.Seed = Options.Seed;
+        Video.Width = Options.Width;
+        Video.Height = Options.Height;
+        return RunVideoExport(Video);
+    }
     try {
         const TRenderSummary Summary = RenderSong(Options);
         std::printf("%s: %d ms, %d ticks, %d pictures in %s (mode %d, seed %llu)\n",

@@ -1,4 +1,4 @@
-#include "HeadlessPlayback.h"
+#include "export/HeadlessPlayback.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <thread>
+
+class QAction;
+class QMenu;
+class QProgressDialog;
+class TRuvo1;
+
+// File > Export Video...: asks for a file name, then exports the loaded song in the present
+// visualisation at the view's size. The export runs on a worker thread with its own offscreen
+// context, scene and seeded generator, so the window stays responsive and may keep playing; a
+// progress dialog can cancel it, and closing the window cancels it. Owned by the window.
+class TVideoExportCommand : public QObject {
+    Q_OBJECT
+
+public:
+    // Adds the item to Menu, which shows it enabled while a song is loaded.
+    TVideoExportCommand(TRuvo1& Window, QMenu& Menu);
+    ~TVideoExportCommand() override;
+
+    QAction* Action() const { return FAction; }
+    // Exports to Path without asking (the menu item asks first).
+    void Start(const QString& Path);
+    bool Running() const { return FWorker.joinable(); }
+    // Stops a running export between two frames and waits for its thread; no file is left.
+    void CancelAndWait();
+    QProgressDialog* Progress() const { return FProgress; }
+
+signals:
+    // After the worker has ended: Error is empty when the file is complete or the export was
+    // cancelled.
+    void Finished(bool Completed, const QString& Error);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void Ask();
+    void OnProgress(int Done, int Total);
+    void OnFinished(bool Completed, const QString& Error);
+
+    TRuvo1& FWindow;
+    QAction* FAction;
+    QProgressDialog* FProgress = nullptr;
+    std::thread FWorker;
+    std::atomic<bool> FCancel{false};
+};

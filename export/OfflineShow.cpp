@@ -1,0 +1,37 @@
+#include "export/OfflineShow.h"
+
+#include <stdexcept>
+
+#include "playback/Sequencer.h"
+
+namespace {
+constexpr float kDpi = 96;
+}
+
+TOfflineShow::TOfflineShow(const TShowOptions& Options, TSequencer& Sequencer)
+    : FRandom(Options.Seed),
+      FVisuals(FScene, FSong, FRandom),
+      FView(Options.MidiPath, FSong, FVisuals),
+      FControl(FSong, FMidiFile, Sequencer, FVisuals, FView),
+      FClock(FSong, Sequencer, FVisuals, FView),
+      FRenderer(Options.Width, Options.Height) {
+    FSong.VisualMode = Options.Mode;
+    // The program frames its default 640-pixel-wide view with focal length 50; keep that
+    // framing at any picture width unless told otherwise (the window's own).
+    const float Focal = Options.FocalLength > 0 ? Options.FocalLength
+                                                : static_cast<float>(50.0L * Options.Width / 640);
+    for (TGLCamera* Camera :
+         {&FScene.GLCamera1, &FScene.GLCamera2, &FScene.GLCamera3, &FScene.GLCamera4})
+        Camera->SetFocalLength(Focal);
+    try {
+        FControl.OpenClick();
+    } catch (const std::exception& E) {
+        throw std::runtime_error(Options.MidiPath + ": " + E.what());
+    }
+    FControl.PlayClick();
+    FLengthMs = Sequencer.Length();
+}
+
+std::vector<uint8_t> TOfflineShow::Draw() {
+    return FRenderer.RenderToPixels(FScene, kDpi);
+}

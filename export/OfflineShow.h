@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/HeadlessPlayback.h"
+#include "midi/MidiFile.h"
+#include "playback/FrameClock.h"
+#include "playback/PlaybackControl.h"
+#include "playback/SongState.h"
+#include "scene/GLScene.h"
+#include "scene/OffscreenRenderer.h"
+#include "visuals/Random.h"
+#include "visuals/Visuals.h"
+
+class TSequencer;
+
+struct TShowOptions {
+    std::string MidiPath;
+    int32_t Mode = 1;
+    uint64_t Seed = 0;
+    int Width = 640, Height = 480;
+    float FocalLength = 0;  // of the cameras; 0: the program's framing scaled to Width
+};
+
+// A song played as the window plays it after File/Open and Play, with no window: its own
+// scene, modes, frame clock and random generator, pictures drawn offscreen. The caller owns the
+// sequencer and moves it on by 100 ms before each Tick, so pictures follow whatever clock
+// drives it. Everything on the thread that created it.
+class TOfflineShow {
+public:
+    // Opens and plays the song; throws std::runtime_error naming the file when it cannot, and
+    // EOpenGLError when offscreen OpenGL is unavailable.
+    TOfflineShow(const TShowOptions& Options, TSequencer& Sequencer);
+
+    // False once the frame clock has stopped its timer, half a second after the song's end.
+    bool Playing() const { return FView.TimerEnabled; }
+    // One tick of the frame clock.
+    void Tick() { FClock.Ontimer(); }
+    int32_t LengthMs() const { return FLengthMs; }
+    // The present picture as RGBA bytes, rows top to bottom.
+    std::vector<uint8_t> Draw();
+
+private:
+    TRandomGenerator FRandom;
+    TGLScene FScene;
+    TSongState FSong;
+    TVisuals FVisuals;
+    TMidiFile FMidiFile;
+    THeadlessView FView;
+    TPlaybackControl FControl;
+    TFrameClock FClock;
+    TOffscreenRenderer FRenderer;
+    int32_t FLengthMs = 0;
+};

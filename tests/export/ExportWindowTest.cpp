@@ -1,0 +1,181 @@
+// File > Export Video... in the real window: the real save dialog, a worker thread with its
+// own offscreen context, the progress dialog, and the window's close.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "DecodedVideo.h"
+#include "app/ExportVideo.h"
+#include "app/LeakCheck.h"
+#include "app/MainForm.h"
+#include "export/VideoExport.h"
+#include "scene/GLSceneViewer.h"
+#include "tests/support/ModalDrivers.h"
+#include "tests/support/SmfBuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TestDir() {
+    const fs::path Dir = fs::temp_directory_path() / "ruvo-export-window-test";
+    fs::create_directories(Dir);
+    return Dir;
+}
+
+// Two seconds of notes after half a second of silence.
+QString ShortSong() {
+    const fs::path Path = TestDir() / "short.mid";
+    smf::Track T;
+    T.Tempo(0, 500000).Program(0, 0, 0);
+    T.NoteOn(480, 0, 60, 100);
+    for (int K = 0; K < 3; ++K) T.NoteOff(480, 0, 60 + 4 * K).NoteOn(0, 0, 64 + 4 * K, 100);
+    T.NoteOff(480, 0, 72).EndOfTrack();
+    smf::Write(Path.string(), smf::File(0, 480, {T}));
+    return QString::fromStdString(Path.string());
+}
+
+QString DemoSong() {
+    return QStringLiteral(RUVO_SOURCE_DIR "/assets/demo.mid");
+}
+
+bool WaitFor(const std::function<bool()>& Done, int TimeoutMs) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Done()) {
+        if (Clock.elapsed() > TimeoutMs) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+class ExportWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Window = std::make_unique<TRuvo1>();
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        Command = Window->findChild<TVideoExportCommand*>(QStringLiteral("VideoExport"));
+        ASSERT_NE(Command, nullptr);
+    }
+    void TearDown() override { Window.reset(); }
+
+    void Open(const QString& Path) {
+        TDialogDriver Driver;
+        Driver.Arm(Path);
+        Window->Open1->trigger();
+        ASSERT_TRUE(Driver.Seen);
+        ASSERT_TRUE(Window->Song.FileLoaded);
+    }
+
+    // File > Export Video... through the real save dialog.
+    void Export(const fs::path& Out) {
+        emit Window->File1->aboutToShow();
+        ASSERT_TRUE(Command->Action()->isEnabled());
+        TDialogDriver Driver;
+        Driver.Arm(QString::fromStdString(Out.string()));
+        Command->Action()->trigger();
+        ASSERT_TRUE(Driver.Seen);
+        EXPECT_EQ(Driver.Filters, (QStringList{QStringLiteral("MP4 video (*.mp4)"),
+                                               QStringLiteral("WebM video (*.webm)")}));
+        ASSERT_TRUE(Command->Running());
+        ASSERT_NE(Command->Progress(), nullptr);
+    }
+
+    std::unique_ptr<TRuvo1> Window;
+    TVideoExportCommand* Command = nullptr;
+};
+
+TEST_F(ExportWindow, ItemIsEnabledOnlyWithASong) {
+    emit Window->File1->aboutToShow();
+    EXPECT_FALSE(Command->Action()->isEnabled());
+    Open(ShortSong());
+    emit Window->File1->aboutToShow();
+    EXPECT_TRUE(Command->Action()->isEnabled());
+}
+
+TEST_F(ExportWindow, ExportsTheSongInTheViewsModeAndSizeWhileTheWindowPlaysOn) {
+    Open(ShortSong());
+    Window->Flare1->trigger();
+    const fs::path Out = TestDir() / "short.mp4";
+    fs::remove(Out);
+    QSignalSpy Finished(Command, &TVideoExportCommand::Finished);
+    // The view's size once the layout has settled after the open (Play later hides the banner,
+    // which resizes it again).
+    QSize View;
+    while (View != Window->GLSceneViewer1->size()) {
+        View = Window->GLSceneViewer1->size();
+        QTest::qWait(300);
+    }
+    Export(Out);
+    Window->Play1->trigger();  // the window is free to play meanwhile
+    ASSERT_TRUE(Finished.wait(120000));
+    EXPECT_TRUE(Finished.at(0).at(0).toBool());
+    EXPECT_EQ(Finished.at(0).at(1).toString(), QString());
+    EXPECT_FALSE(Command->Running());
+    EXPECT_EQ(Command->Progress(), nullptr);
+
+    const TDecodedVideo V = DecodeVideo(Out.string());
+    EXPECT_EQ(V.VideoStreams, 1);
+    EXPECT_EQ(V.AudioStreams, 1);
+    EXPECT_EQ(V.Width, View.width() & ~1);
+    EXPECT_EQ(V.Height, View.height() & ~1);
+    EXPECT_EQ(V.Pictures.size(), 30u);  // 2.5 s of song + 500 ms
+    EXPECT_FALSE(fs::exists(PartialVideoPath(Out.string())));
+    fs::remove(Out);
+}
+
+TEST_F(ExportWindow, CancelInTheProgressDialogLeavesNoFile) {
+    Open(DemoSong());
+    const fs::path Out = TestDir() / "cancelled.mp4";
+    fs::remove(Out);
+    QSignalSpy Finished(Command, &TVideoExportCommand::Finished);
+    Export(Out);
+    QProgressDialog* Progress = Command->Progress();
+    ASSERT_TRUE(WaitFor([&] { return Progress->value() >= 1; }, 60000));
+    QPushButton* Cancel = Progress->findChild<QPushButton*>();
+    ASSERT_NE(Cancel, nullptr);
+    QTest::mouseClick(Cancel, Qt::LeftButton);
+    ASSERT_TRUE(Finished.wait(30000));
+    EXPECT_FALSE(Finished.at(0).at(0).toBool());
+    EXPECT_EQ(Finished.at(0).at(1).toString(), QString());
+    EXPECT_FALSE(Command->Running());
+    EXPECT_FALSE(fs::exists(Out));
+    EXPECT_FALSE(fs::exists(PartialVideoPath(Out.string())));
+}
+
+TEST_F(ExportWindow, ClosingTheWindowCancelsALongExportAndLeavesNoFile) {
+    Open(DemoSong());
+    const fs::path Out = TestDir() / "closed.webm";
+    fs::remove(Out);
+    Export(Out);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(PartialVideoPath(Out.string())); }, 60000));
+    Window->close();
+    EXPECT_FALSE(Command->Running());
+    EXPECT_FALSE(fs::exists(Out));
+    EXPECT_FALSE(fs::exists(PartialVideoPath(Out.string())));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("RUVO_SILENT_AUDIO", "1", 1);
+    TGLSceneViewer::SetDefaultSurfaceFormat();
+    QApplication Application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int Result = RUN_ALL_TESTS();
+    CheckLeaksNow();
+    return Result;
+}
