@@ -222,6 +222,7 @@ void TMediaPlayer::StartClock() {
         }
         SayNoSoundDeviceOnce();
     }
+    FSilentClock = true;
     FSilentThread = std::thread(&TMediaPlayer::SilentClockLoop, this);
 }
 
@@ -232,31 +233,44 @@ void TMediaPlayer::WaitForEngine() {
 }
 
 void TMediaPlayer::SilentClockLoop() {
-    using Clock = std::chrono::steady_clock;
-    std::vector<float> Left(kSilentBlock), Right(kSilentBlock);
-    const Clock::time_point Start = Clock::now();
-    int64_t Rendered = 0;
     std::unique_lock<std::mutex> Wait(FSilentLock);
     while (!FSilentStop) {
         Wait.unlock();
-        const int64_t Elapsed =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Start).count();
-        const int64_t Due = Elapsed * FSampleRate / 1000000;
-        // After a long stall (a suspended machine) skip ahead rather than race through it.
-        Rendered = std::max(Rendered, Due - FSampleRate);
-        while (Rendered < Due) {
-            const int N = int(std::min<int64_t>(kSilentBlock, Due - Rendered));
-            std::fill_n(Left.begin(), N, 0.0f);
-            std::fill_n(Right.begin(), N, 0.0f);
-            float* Out[2] = {Left.data(), Right.data()};
-            {
-                std::lock_guard<std::mutex> Lock(FLock);
-                RenderLocked(N, 2, Out);
-            }
-            Rendered += N;
+        bool Behind;
+        {
+            std::lock_guard<std::mutex> Lock(FLock);
+            // A tenth of a second at a time, so that a backlog after a stall never holds the
+            // lock for long.
+            CatchUpLocked(FSampleRate / 10);
+            Behind = FPlaying && FSample < ClockSampleLocked();
         }
         Wait.lock();
-        FSilentWake.wait_for(Wait, std::chrono::milliseconds(5), [this] { return FSilentStop; });
+        if (!Behind)
+            FSilentWake.wait_for(Wait, std::chrono::milliseconds(5),
+                                 [this] { return FSilentStop; });
+    }
+}
+
+int64_t TMediaPlayer::ClockSampleLocked() const {
+    const auto Elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - FPlayedAt);
+    return std::min(FEndSample, FPlayedFrom + Elapsed.count() * FSampleRate / 1000000);
+}
+
+void TMediaPlayer::CatchUpLocked(int64_t MaxFrames) {
+    if (!FPlaying) return;
+    const int64_t Due = ClockSampleLocked();
+    FSilentOut.resize(2 * kSilentBlock);
+    while (FPlaying && MaxFrames > 0) {
+        // At the end, one more render lets the renderer see it and stop the song.
+        const bool AtEnd = FSample >= FEndSample;
+        if (!AtEnd && FSample >= Due) break;
+        const int N =
+            AtEnd ? kSilentBlock : int(std::min({int64_t(kSilentBlock), Due - FSample, MaxFrames}));
+        MaxFrames -= N;
+        std::fill_n(FSilentOut.begin(), 2 * kSilentBlock, 0.0f);
+        float* Out[2] = {FSilentOut.data(), FSilentOut.data() + kSilentBlock};
+        RenderLocked(N, 2, Out);
     }
 }
 
@@ -483,6 +497,8 @@ void TMediaPlayer::RequireOpen() const {
 void TMediaPlayer::Play() {
     RequireOpen();
     std::lock_guard<std::mutex> Lock(FLock);
+    FPlayedAt = std::chrono::steady_clock::now();
+    FPlayedFrom = FSample;
     FPlaying = true;
     FPlayingFlag = true;
 }
@@ -490,12 +506,21 @@ void TMediaPlayer::Play() {
 void TMediaPlayer::Stop() {
     RequireOpen();
     std::lock_guard<std::mutex> Lock(FLock);
+    // The silent clock stops where real time has brought the song, not where it last rendered.
+    if (FSilentClock) CatchUpLocked(INT64_MAX);
     FPlaying = false;
     FPlayingFlag = false;
     fluid_synth_all_sounds_off(FSynth, -1);
 }
 
 int32_t TMediaPlayer::Position() {
+    // The silent clock's position is real time since Play, read now: the renderer publishes
+    // only every few milliseconds, and a position that stale moves ticks across the rounding
+    // edge of the frame clock.
+    if (FSilentClock && FPlayingFlag) {
+        std::lock_guard<std::mutex> Lock(FLock);
+        if (FPlaying) return MsOfSample(ClockSampleLocked());
+    }
     return FPositionMs;
 }
 
@@ -516,6 +541,8 @@ void TMediaPlayer::SetPosition(int32_t Ms) {
     RestoreLocked(State);
     FNext = Next;
     FSample = Target;
+    FPlayedAt = std::chrono::steady_clock::now();
+    FPlayedFrom = Target;
     PublishPositionLocked();
 }
 

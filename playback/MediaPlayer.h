@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -76,6 +77,10 @@ private:
     void WaitForEngine();
     void StartClock();
     void SilentClockLoop();
+    // Silent clock, with FLock held: the song's sample by real time since Play, and rendering
+    // (at most MaxFrames) until the song has got there.
+    int64_t ClockSampleLocked() const;
+    void CatchUpLocked(int64_t MaxFrames);
     void CloseFile();
     void RequireOpen() const;
     void RequireOffline(const char* What) const;
@@ -111,11 +116,16 @@ private:
     _fluid_audio_driver_t* FDriver = nullptr;
     std::atomic<bool> FShuttingDown{false};
     std::atomic<bool> FDeviceClock{false};
+    std::atomic<bool> FSilentClock{false};
 
     std::thread FSilentThread;
     std::mutex FSilentLock;
     std::condition_variable FSilentWake;
     bool FSilentStop = false;
+    // Where the silent clock last started the song, and when; under FLock.
+    std::chrono::steady_clock::time_point FPlayedAt;
+    int64_t FPlayedFrom = 0;
+    std::vector<float> FSilentOut;  // two blocks: left, right; under FLock
 
     // The song: written by the GUI thread under FLock, read by the renderer under FLock.
     std::mutex FLock;
