@@ -67,8 +67,9 @@ public:
 
     // UsPerQuarter is not 0.
     void Apply(uint32_t UsPerQuarter, int32_t Tick) {
-        // The offset is a whole number of ms, kept in long double so that no file can overflow it.
-        OffsetMs = OffsetMs + RoundHalfEven(Ticks(Tick) / BQ * 60000);
+        // Exact, never rounded: a rounding at every tempo event adds up over many of them and
+        // moves the pictures away from the sound.
+        OffsetMs = OffsetMs + Ticks(Tick) / BQ * 60000;
         if (File) File->SetBpm(static_cast<int32_t>(60000000u / UsPerQuarter));
         SetTempo(UsPerQuarter);
         TempoTick = Tick;

@@ -75,8 +75,7 @@ TWalk TickByTick(TMidiFile& File, int32_t End) {
                     const uint32_t Us = uint32_t(uint8_t(E->Text[0])) << 16 |
                                         uint32_t(uint8_t(E->Text[1])) << 8 | uint8_t(E->Text[2]);
                     if (Us != 0) {
-                        OffsetMs +=
-                            std::nearbyint(static_cast<long double>(J - TempoTick) / BQ * 60000);
+                        OffsetMs = OffsetMs + static_cast<long double>(J - TempoTick) / BQ * 60000;
                         File.SetBpm(int32_t(60000000u / Us));
                         BQ = (60000000.0L / Us) * File.TicksPerQuarter();
                         TempoTick = int32_t(J);
@@ -183,23 +182,23 @@ const TCase Cases[] = {
      3,
      0,
      91},
-    {"OffsetAdvancesInWholeMilliseconds",
+    {"OffsetIsExactNotRounded",
      [] {
          Track T;
          T.Tempo(0, 652174);
-         T.NoteOn(9600, 0, 61, 100);                                     // 65217.4 ms
-         T.Tempo(0, 500000);                                             // offset 65217
-         T.NoteOn(96, 0, 62, 100).NoteOff(10, 0, 61).NoteOff(0, 0, 62);  // 65717 ms
+         T.NoteOn(9600, 0, 61, 100);                                    // 65217.4 ms
+         T.Tempo(0, 3140000);                                           // offset 65217.4, not 65217
+         T.NoteOn(1, 0, 62, 100).NoteOff(10, 0, 61).NoteOff(0, 0, 62);  // 65250.1 ms, not 65249.7
          return smf::File(0, 96, {T.EndOfTrack()});
      },
-     {{61, 100, 65200, 1}, {62, 100, 65700, 1}},
+     {{61, 100, 65200, 1}, {62, 100, 65300, 1}},
      3,
      0,
-     120},
+     19},
     {"TempoInLaterTrackActsAtItsTick",
      [] {
-         // At tick 184 the old tempo gives 1250.00017 ms (-> 1300), the new offset 1250
-         // (-> 1200 by ties to even): track 1 is timed before track 2's tempo, track 2 after.
+         // Tick 184 is 1250.00017 ms (-> 1300) by the old tempo, and the exact offset the new
+         // one starts from is the same; from there track 2's tempo times every track.
          Track Tempo, A, B;
          Tempo.Tempo(0, 652174).EndOfTrack();
          Note(A, 184, 0, 60, 100).EndOfTrack();
@@ -207,7 +206,7 @@ const TCase Cases[] = {
          B.NoteOff(10, 1, 61).NoteOff(0, 1, 62).EndOfTrack();
          return smf::File(1, 96, {Tempo, A, B});
      },
-     {{60, 100, 1300, 1}, {61, 100, 1200, 2}, {62, 100, 1500, 2}},
+     {{60, 100, 1300, 1}, {61, 100, 1300, 2}, {62, 100, 1500, 2}},
      3,
      0,
      120},
