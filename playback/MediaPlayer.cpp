@@ -236,38 +236,34 @@ void TMediaPlayer::SilentClockLoop() {
     std::unique_lock<std::mutex> Wait(FSilentLock);
     while (!FSilentStop) {
         Wait.unlock();
-        bool Behind;
         {
             std::lock_guard<std::mutex> Lock(FLock);
-            // A tenth of a second at a time, so that a backlog after a stall never holds the
-            // lock for long.
-            CatchUpLocked(FSampleRate / 10);
-            Behind = FPlaying && FSample < ClockSampleLocked();
+            CatchUpLocked();
         }
         Wait.lock();
-        if (!Behind)
-            FSilentWake.wait_for(Wait, std::chrono::milliseconds(5),
-                                 [this] { return FSilentStop; });
+        FSilentWake.wait_for(Wait, std::chrono::milliseconds(5), [this] { return FSilentStop; });
     }
 }
 
-int64_t TMediaPlayer::ClockSampleLocked() const {
+int64_t TMediaPlayer::ClockSample() const {
     const auto Elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - FPlayedAt);
     return std::min(FEndSample, FPlayedFrom + Elapsed.count() * FSampleRate / 1000000);
 }
 
-void TMediaPlayer::CatchUpLocked(int64_t MaxFrames) {
+void TMediaPlayer::CatchUpLocked() {
     if (!FPlaying) return;
-    const int64_t Due = ClockSampleLocked();
+    const int64_t Due = ClockSample();
+    // Nobody hears the silent clock: where rendering falls behind real time (a huge song on a
+    // busy machine), it skips ahead rather than hold the lock or the song back. The events
+    // passed over still go out, at the next render.
+    FSample = std::max(FSample, Due - FSampleRate / 10);
     FSilentOut.resize(2 * kSilentBlock);
-    while (FPlaying && MaxFrames > 0) {
+    while (FPlaying) {
         // At the end, one more render lets the renderer see it and stop the song.
         const bool AtEnd = FSample >= FEndSample;
         if (!AtEnd && FSample >= Due) break;
-        const int N =
-            AtEnd ? kSilentBlock : int(std::min({int64_t(kSilentBlock), Due - FSample, MaxFrames}));
-        MaxFrames -= N;
+        const int N = AtEnd ? kSilentBlock : int(std::min<int64_t>(kSilentBlock, Due - FSample));
         std::fill_n(FSilentOut.begin(), 2 * kSilentBlock, 0.0f);
         float* Out[2] = {FSilentOut.data(), FSilentOut.data() + kSilentBlock};
         RenderLocked(N, 2, Out);
@@ -507,7 +503,7 @@ void TMediaPlayer::Stop() {
     RequireOpen();
     std::lock_guard<std::mutex> Lock(FLock);
     // The silent clock stops where real time has brought the song, not where it last rendered.
-    if (FSilentClock) CatchUpLocked(INT64_MAX);
+    if (FSilentClock) CatchUpLocked();
     FPlaying = false;
     FPlayingFlag = false;
     fluid_synth_all_sounds_off(FSynth, -1);
@@ -517,10 +513,9 @@ int32_t TMediaPlayer::Position() {
     // The silent clock's position is real time since Play, read now: the renderer publishes
     // only every few milliseconds, and a position that stale moves ticks across the rounding
     // edge of the frame clock.
-    if (FSilentClock && FPlayingFlag) {
-        std::lock_guard<std::mutex> Lock(FLock);
-        if (FPlaying) return MsOfSample(ClockSampleLocked());
-    }
+    // Only this thread writes what ClockSample reads, so no lock is needed (the renderer may
+    // hold it for a while).
+    if (FSilentClock && FPlayingFlag) return MsOfSample(ClockSample());
     return FPositionMs;
 }
 

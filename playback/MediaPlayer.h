@@ -77,10 +77,10 @@ private:
     void WaitForEngine();
     void StartClock();
     void SilentClockLoop();
-    // Silent clock, with FLock held: the song's sample by real time since Play, and rendering
-    // (at most MaxFrames) until the song has got there.
-    int64_t ClockSampleLocked() const;
-    void CatchUpLocked(int64_t MaxFrames);
+    // Silent clock: the song's sample by real time since Play (on the GUI thread, or with
+    // FLock held); with FLock held, rendering until the song has got there.
+    int64_t ClockSample() const;
+    void CatchUpLocked();
     void CloseFile();
     void RequireOpen() const;
     void RequireOffline(const char* What) const;
@@ -122,7 +122,8 @@ private:
     std::mutex FSilentLock;
     std::condition_variable FSilentWake;
     bool FSilentStop = false;
-    // Where the silent clock last started the song, and when; under FLock.
+    // Where the silent clock last started the song, and when: written by the GUI thread under
+    // FLock.
     std::chrono::steady_clock::time_point FPlayedAt;
     int64_t FPlayedFrom = 0;
     std::vector<float> FSilentOut;  // two blocks: left, right; under FLock
