@@ -413,7 +413,7 @@ void TMediaPlayer::Open(const std::string& FileName) {
 void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File) {
     CloseFile();
     const std::string Shown = BaseName(FileName);
-    if (File.TicksPerQuarter() <= 0)
+    if (!File.Division().GivesTime())
         throw EMCIDeviceError("Cannot play \"" + Shown + "\": the file gives no time division");
     TEventSchedule Schedule = BuildEventSchedule(File);
     WaitForEngine();

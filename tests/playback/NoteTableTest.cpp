@@ -210,6 +210,52 @@ const TCase Cases[] = {
      3,
      0,
      120},
+    // Time code runs in real time, whatever the tempo events say (ticks per second: 25 x 40,
+    // 24 x 10, 29.97 x 4, 30 x 80).
+    {"TimeCode25x40",
+     [] {
+         Track T;
+         T.Tempo(0, 1000000);
+         Note(T, 2540, 0, 60, 100, 960);  // 2540 ms
+         T.Tempo(0, 250000);
+         Note(T, 6000, 0, 61, 100);  // 9500 ms
+         return smf::File(0, 0xE728, {T.EndOfTrack()});
+     },
+     {{60, 100, 2500, 1}, {61, 100, 9500, 1}},
+     3,
+     0,
+     240},  // the reader's Bpm; the table applies no tempo
+    {"TimeCode24x10",
+     [] {
+         Track T;
+         Note(T, 250, 0, 60, 100);  // 1041.7 ms
+         return smf::File(0, 0xE80A, {T.EndOfTrack()});
+     },
+     {{60, 100, 1000, 1}},
+     3,
+     0,
+     0},
+    {"TimeCode2997x4",
+     [] {
+         Track T;
+         Note(T, 11988, 0, 60, 100);  // 99999.9 ms (99900 at 30 frames)
+         return smf::File(0, 0xE304, {T.EndOfTrack()});
+     },
+     {{60, 100, 100000, 1}},
+     3,
+     0,
+     0},
+    {"TimeCode30x80",
+     [] {
+         Track T;
+         T.Tempo(0, 2000000);
+         Note(T, 16900, 0, 60, 100);  // 7041.7 ms
+         return smf::File(0, 0xE250, {T.EndOfTrack()});
+     },
+     {{60, 100, 7000, 1}},
+     3,
+     0,
+     30},
     {"ShortOrZeroTempoChangesNothing",
      [] {
          Track T;
@@ -265,12 +311,19 @@ TEST_P(NoteTableCase, BuildsTheTable) {
 INSTANTIATE_TEST_SUITE_P(NoteTable, NoteTableCase, testing::ValuesIn(Cases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST(NoteTable, ZeroTicksPerQuarterThrowsBeforeTouchingAnything) {
+struct TNoTimeCase {
+    int Division;
+    const char* Message;
+};
+
+class NoTime : public testing::TestWithParam<TNoTimeCase> {};
+
+TEST_P(NoTime, ThrowsBeforeTouchingAnything) {
     Track T;
     T.Tempo(0, 1000000);
     Note(T, 0, 0, 60, 100);
     TMidiFile File;
-    Load(File, smf::File(0, 0, {T.EndOfTrack()}));
+    Load(File, smf::File(0, GetParam().Division, {T.EndOfTrack()}));
     const int32_t Bpm = File.Bpm();
     TSongState Song;
     Song.NoteTable.assign(3, TNoteEntry{1, 2, 300, 4});
@@ -280,12 +333,23 @@ TEST(NoteTable, ZeroTicksPerQuarterThrowsBeforeTouchingAnything) {
         BuildNoteTable(File, SongEndTick(File), Song);
         FAIL() << "no error";
     } catch (const ENoteTableError& E) {
-        EXPECT_STREQ(E.what(), "Cannot time the notes: the file has 0 ticks per quarter note");
+        EXPECT_STREQ(E.what(), GetParam().Message);
     }
     EXPECT_EQ(Valid(Song), std::vector<TNoteEntry>(3, TNoteEntry{1, 2, 300, 4}));
     EXPECT_EQ(Song.LaneCount, 9);
     EXPECT_EQ(File.Bpm(), Bpm);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    NoteTable, NoTime,
+    testing::Values(TNoTimeCase{0, "Cannot time the notes: the file has 0 ticks per quarter note"},
+                    TNoTimeCase{0xE628,
+                                "Cannot time the notes: the file's time code division -26x40 gives "
+                                "no time"},
+                    TNoTimeCase{0xE700,
+                                "Cannot time the notes: the file's time code division -25x0 gives "
+                                "no time"}),
+    [](const auto& Info) { return "Division" + std::to_string(Info.param.Division); });
 
 TEST(NoteTable, HoldsEveryNoteBeyond250001) {
     constexpr int Count = 250100;

@@ -65,7 +65,7 @@ TEST_P(TempoMapTest, TimeOfTick) {
     const TTempoCase& C = GetParam();
     auto File =
         LoadSong(WriteSong(std::string(C.Name) + ".mid", smf::File(1, C.Division, C.Tracks)));
-    const TTempoMap Map(*File, File->TicksPerQuarter());
+    const TTempoMap Map(*File);
     EXPECT_NEAR(double(Map.TimeMs(C.Tick)), double(C.ExpectedMs), 1e-9);
 }
 

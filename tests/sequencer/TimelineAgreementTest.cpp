@@ -22,6 +22,7 @@ using smf::Track;
 struct TAgreementCase {
     const char* Name;
     std::function<smf::Bytes()> Make;  // one track of notes that all end
+    long double EndMs = -1;            // the song's length, when the case fixes it
 };
 
 // 41 s at a steady 120 bpm, the tempo event repeated every 10 ticks: rounding the offset at
@@ -52,9 +53,28 @@ void PrintTo(const TAgreementCase& C, std::ostream* Os) {
     *Os << C.Name;
 }
 
+// Time code: every 10th tick a note, with tempo events that must change nothing; the song
+// ends at 9.5 s.
+smf::Bytes TimeCode(int Division, int TicksPerSecondTimes100) {
+    std::mt19937 Random{uint32_t(Division)};
+    Track T;
+    const int End = int(9.5 * TicksPerSecondTimes100 / 100 + 0.5);
+    int At = 0;
+    while (At + 20 <= End) {
+        T.Tempo(0, uint32_t(300000 + Random() % 900000));
+        T.NoteOn(10, 0, 60, 100).NoteOff(5, 0, 60);
+        At += 15;
+    }
+    return smf::File(0, Division, {T.EndOfTrack(uint32_t(End - At))});
+}
+
 const TAgreementCase kAgreementCases[] = {
     {"SteadyTempoRepeatedEvery10Ticks", RepeatedTempo},
     {"TempoEveryFewTicks", ExpressiveTempo},
+    {"TimeCode24x40", [] { return TimeCode(0xE828, 96000); }, 9500},
+    {"TimeCode25x40", [] { return TimeCode(0xE728, 100000); }, 9500},
+    {"TimeCode2997x30", [] { return TimeCode(0xE31E, 89910); }, 9500},
+    {"TimeCode30x80", [] { return TimeCode(0xE250, 240000); }, 9500},
 };
 
 class TimelineAgreement : public testing::TestWithParam<TAgreementCase> {};
@@ -72,7 +92,8 @@ TEST_P(TimelineAgreement, EveryNoteIsPicturedWithinHalfAStepOfItsSound) {
     for (const TScheduledEvent& E : Schedule.Events)
         if ((E.Status & 0xF0) == 0x90 && E.Data2 != 0) Sounds.push_back(E.TimeMs);
     ASSERT_EQ(int32_t(Sounds.size()), Song.LastNote + 1);
-    ASSERT_GT(Sounds.size(), 1000u);
+    ASSERT_GT(Sounds.size(), 500u);
+    if (GetParam().EndMs >= 0) EXPECT_NEAR(Schedule.EndMs, GetParam().EndMs, 1);
     double Worst = 0;
     for (size_t I = 0; I < Sounds.size(); ++I)
         Worst = std::max(Worst, std::abs(Song.NoteTable[I].StartTime - Sounds[I]));
