@@ -206,3 +206,25 @@ TChannelSnapshot ChannelStateBefore(const std::vector<TScheduledEvent>& Events, 
     }
     return State;
 }
+
+std::vector<TScheduledEvent> RestoreMessages(const TChannelSnapshot& State) {
+    std::vector<TScheduledEvent> Out;
+    for (int Channel = 0; Channel < 16; ++Channel) {
+        const TChannelState& C = State[size_t(Channel)];
+        auto Put = [&](int Kind, int Data1, int Data2) {
+            Out.push_back({0, uint8_t(Kind | Channel), uint8_t(Data1), uint8_t(Data2)});
+        };
+        auto Cc = [&](int N) {
+            if (C.Controller[size_t(N)] >= 0) Put(0xB0, N, C.Controller[size_t(N)]);
+        };
+        // Increments (96, 97) are relative and cannot be replayed as a value.
+        for (int N = 0; N < 120; ++N)
+            if (N != 6 && N != 38 && N != 96 && N != 97) Cc(N);
+        Cc(6);
+        Cc(38);
+        if (C.Program >= 0) Put(0xC0, C.Program, 0);
+        if (C.PitchBend >= 0) Put(0xE0, C.PitchBend & 0x7F, C.PitchBend >> 7);
+        if (C.Pressure >= 0) Put(0xD0, C.Pressure, 0);
+    }
+    return Out;
+}

@@ -65,3 +65,8 @@ TEventSchedule BuildEventSchedule(const TMidiFile& File);
 // The channel state that Events[0, End) leave behind: the state to restore when playing
 // resumes at Events[End] after a seek.
 TChannelSnapshot ChannelStateBefore(const std::vector<TScheduledEvent>& Events, size_t End);
+
+// The channel messages that take a synthesizer from its defaults to State, in an order that
+// works: data entry after the parameter numbers, the program after the bank select. Prepared
+// before the audio lock is taken, so that a seek holds it only to send them.
+std::vector<TScheduledEvent> RestoreMessages(const TChannelSnapshot& State);

@@ -346,26 +346,10 @@ void TMediaPlayer::SendLocked(const TScheduledEvent& E) {
     }
 }
 
-void TMediaPlayer::RestoreLocked(const TChannelSnapshot& State) {
+void TMediaPlayer::RestoreLocked(const std::vector<TScheduledEvent>& Messages) {
     // From the synthesizer's defaults (which also silences every voice) to the song's state.
     fluid_synth_system_reset(FSynth);
-    for (int Channel = 0; Channel < 16; ++Channel) {
-        const TChannelState& C = State[size_t(Channel)];
-        auto Cc = [&](int N) {
-            if (C.Controller[size_t(N)] >= 0)
-                fluid_synth_cc(FSynth, Channel, N, C.Controller[size_t(N)]);
-        };
-        // Data entry after the parameter numbers so that it reaches the selected parameter;
-        // increments are relative and cannot be replayed as a value.
-        for (int N = 0; N < 120; ++N)
-            if (N != 6 && N != 38 && N != 96 && N != 97) Cc(N);
-        Cc(6);
-        Cc(38);
-        // After the bank select controllers, which take effect at the program change.
-        if (C.Program >= 0) fluid_synth_program_change(FSynth, Channel, C.Program);
-        if (C.PitchBend >= 0) fluid_synth_pitch_bend(FSynth, Channel, C.PitchBend);
-        if (C.Pressure >= 0) fluid_synth_channel_pressure(FSynth, Channel, C.Pressure);
-    }
+    for (const TScheduledEvent& E : Messages) SendLocked(E);
 }
 
 int64_t TMediaPlayer::SampleOf(long double Ms) const {
@@ -384,13 +368,15 @@ void TMediaPlayer::PublishPositionLocked() {
 }
 
 void TMediaPlayer::CloseFile() {
+    // A huge song's schedule takes a while to free: that happens after the lock is released.
+    TEventSchedule Old;
     std::lock_guard<std::mutex> Lock(FLock);
     FPlaying = false;
     FPlayingFlag = false;
     // An open file means the engine has started; before that the synthesizer is not ours to touch.
     if (FOpen) fluid_synth_all_sounds_off(FSynth, -1);
     FOpen = false;
-    FSchedule = {};
+    std::swap(FSchedule, Old);
     FEndSample = 0;
     FLength = 0;
     FNext = 0;
@@ -425,12 +411,12 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
 
     {
         std::lock_guard<std::mutex> Lock(FLock);
-        FSchedule = std::move(Schedule);
+        std::swap(FSchedule, Schedule);  // the old one is freed after the lock
         FEndSample = EndSample;
         FLength = Length;
         FNext = 0;
         FSample = 0;
-        RestoreLocked(TChannelSnapshot{});
+        RestoreLocked({});
         FOpen = true;
         PublishPositionLocked();
     }
@@ -531,9 +517,10 @@ void TMediaPlayer::SetPosition(int32_t Ms) {
                                                     return SampleOf(E.TimeMs) < T;
                                                 }) -
                                Events.begin());
-    const TChannelSnapshot State = ChannelStateBefore(FSchedule.Events, Next);
+    const std::vector<TScheduledEvent> Restore =
+        RestoreMessages(ChannelStateBefore(FSchedule.Events, Next));
     std::lock_guard<std::mutex> Lock(FLock);
-    RestoreLocked(State);
+    RestoreLocked(Restore);
     FNext = Next;
     FSample = Target;
     FPlayedAt = std::chrono::steady_clock::now();

@@ -88,7 +88,8 @@ private:
     // sending every event whose sample time comes up.
     void RenderLocked(int Frames, int NOut, float** Out);
     void SendLocked(const TScheduledEvent& E);
-    void RestoreLocked(const TChannelSnapshot& State);
+    // System reset, then Messages (see RestoreMessages).
+    void RestoreLocked(const std::vector<TScheduledEvent>& Messages);
     // Loads the samples of every preset Events can select and keeps them loaded, so that no
     // program change while rendering has to load one; returns the previous song's pins that
     // are no longer wanted, to be released by UnpinPresets.
