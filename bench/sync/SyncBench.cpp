@@ -63,6 +63,7 @@ struct TSyncFigures {
     std::vector<double> Lateness;  // per dispatched note
     int64_t Ticks = 0;
     int64_t Jumps = 0;         // ticks that moved SongTime by 200 ms or more
+    int64_t Stalls = 0;        // of those, by 300 ms or more: notes older than a step dropped
     std::vector<double> Gaps;  // |position - SongTime| per tick while following the sequencer
 
     void Add(const TSyncFigures& O) {
@@ -70,6 +71,7 @@ struct TSyncFigures {
         Lateness.insert(Lateness.end(), O.Lateness.begin(), O.Lateness.end());
         Ticks += O.Ticks;
         Jumps += O.Jumps;
+        Stalls += O.Stalls;
         Gaps.insert(Gaps.end(), O.Gaps.begin(), O.Gaps.end());
     }
 
@@ -78,9 +80,9 @@ struct TSyncFigures {
         for (double L : Lateness) Late150 += L > 150;
         std::printf(
             "%s\n  notes dispatched %zu of %lld due; %lld later than 150 ms; ticks %lld, "
-            "%lld moved SongTime by 200 ms or more\n",
+            "%lld moved SongTime by 200 ms or more, %lld of them by 300 ms or more\n",
             Title.c_str(), Lateness.size(), (long long)Due, (long long)Late150, (long long)Ticks,
-            (long long)Jumps);
+            (long long)Jumps, (long long)Stalls);
         PrintPercentiles("lateness at dispatch, ms", Lateness);
         PrintPercentiles("|position - SongTime|, ms", Gaps);
     }
@@ -116,6 +118,7 @@ TSyncFigures RunSync(const std::string& Path) {
         ++F.Ticks;
         if (!View.TimerEnabled) break;  // the ending tick rewound the sequencer
         if (Song.SongTime - Before >= 200) ++F.Jumps;
+        if (Song.SongTime - Before >= 300) ++F.Stalls;
         const int32_t Position = MediaPlayer1.Position();
         if (Follows && Position < Length)
             F.Gaps.push_back(std::abs(double(Position) - Song.SongTime));
