@@ -411,7 +411,7 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
 
     {
         std::lock_guard<std::mutex> Lock(FLock);
-        std::swap(FSchedule, Schedule);  // the old one is freed after the lock
+        std::swap(FSchedule, Schedule);  // frees nothing under the lock
         FEndSample = EndSample;
         FLength = Length;
         FNext = 0;
