@@ -142,7 +142,7 @@ void TMidiOutputPlayer::SetPosition(int32_t Ms) {
                                         }) -
                        Events.begin());
         SilenceLocked();
-        for (const TScheduledEvent& E : RestoringMessages(ChannelStateBefore(Events, FNext)))
+        for (const TScheduledEvent& E : RestoreMessages(ChannelStateBefore(Events, FNext)))
             FSend(E.Status, E.Data1, E.Data2);
         FStoppedAt = Ms;
         FOrigin = TClock::now() - std::chrono::milliseconds(Ms);

@@ -22,7 +22,7 @@ void TSimulatedSequencer::Open(const std::string& FileName) {
     } catch (const std::exception& E) {
         throw EMCIDeviceError("Cannot play \"" + Shown + "\": " + E.what());
     }
-    if (File.TicksPerQuarter() <= 0)
+    if (!File.Division().GivesTime())
         throw EMCIDeviceError("Cannot play \"" + Shown + "\": the file gives no time division");
     // The length the sequencer reports: the time of the last event, to the nearest ms.
     const long double End = BuildEventSchedule(File).EndMs;

@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "midi/BulkMemory.h"
@@ -116,6 +117,29 @@ private:
     }
 }
 
+// A RIFF MIDI file (.rmi): a RIFF chunk of form "RMID", whose "data" chunk holds a Standard
+// MIDI File. Sub-chunk lengths are little endian, and a body of odd length is padded by a byte.
+bool IsRiffMidi(const uint8_t* Data, size_t Size) {
+    return Size >= 12 && std::memcmp(Data, "RIFF", 4) == 0 && std::memcmp(Data + 8, "RMID", 4) == 0;
+}
+
+// The body of the "data" chunk of a RIFF MIDI image, of which Readable bytes have arrived; its
+// declared length may run past them (the chunk walk inside then fails as for any cut file).
+std::pair<size_t, size_t> RiffMidiData(const uint8_t* Data, size_t Readable, int ReadErrno) {
+    size_t At = 12;
+    while (Readable - At >= 8) {
+        const uint8_t* H = Data + At;
+        const size_t Length =
+            uint32_t(H[4]) | uint32_t(H[5]) << 8 | uint32_t(H[6]) << 16 | uint32_t(H[7]) << 24;
+        At += 8;
+        if (std::memcmp(H, "data", 4) == 0) return {At, Length};
+        if (Length + (Length & 1) > Readable - At) break;
+        At += Length + (Length & 1);
+    }
+    if (ReadErrno != 0) FailIo(ReadErrno);
+    Fail("The RIFF file holds no MIDI data");
+}
+
 }  // namespace
 
 // Where the chunk walk takes its bytes from: an open file or a memory image.
@@ -202,8 +226,16 @@ private:
 TMidiFile::TMidiFile() = default;
 TMidiFile::~TMidiFile() = default;
 
-void TMidiFile::LoadFile() {
+void TMidiFile::Reset() {
     FTracks.clear();
+    FNumberOfTracks = 0;
+    FTicksPerQuarter = 0;
+    FFileFormat = TFileFormat::single;
+    FBpm = 0;
+}
+
+void TMidiFile::LoadFile() {
+    Reset();
     if (FFilename.empty()) Fail("Invalid filename");
     const int Fd = ::open(FFilename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (Fd < 0) FailOpen(errno);
@@ -214,8 +246,12 @@ void TMidiFile::LoadFile() {
     // only regular files are read. (O_NONBLOCK above keeps a pipe without writer from hanging.)
     if (!S_ISREG(St.st_mode)) Fail("File access denied");
     const uint64_t Size = St.st_size > 0 ? uint64_t(St.st_size) : 0;
-    if (Size > kParallelAbove && Size <= SIZE_MAX) {
-        // A large file is read whole, so that its track bodies can be parsed side by side.
+    uint8_t Start[12];
+    int StartErrno = 0;
+    const bool Riff = IsRiffMidi(Start, ReadAt(Fd, Start, sizeof Start, 0, StartErrno));
+    if ((Size > kParallelAbove || Riff) && Size <= SIZE_MAX) {
+        // A large file is read whole, so that its track bodies can be parsed side by side; a
+        // RIFF one, to find the file inside.
         TBulkBlock Image;
         try {
             Image.Reserve(size_t(Size));
@@ -224,8 +260,7 @@ void TMidiFile::LoadFile() {
         }
         int ReadErrno = 0;
         const size_t Done = ReadWhole(Fd, Image.Data, size_t(Size), ReadErrno);
-        TMemorySource Source(Image.Data, size_t(Size), Done, ReadErrno);
-        ReadChunks(Source);
+        LoadImage(Image.Data, size_t(Size), Done, ReadErrno);
         return;
     }
     TFileSource Source(Fd, Size);
@@ -233,8 +268,18 @@ void TMidiFile::LoadFile() {
 }
 
 void TMidiFile::LoadFromMemory(const uint8_t* Data, size_t Size) {
-    FTracks.clear();
-    TMemorySource Source(Data, Size, Size);
+    Reset();
+    LoadImage(Data, Size, Size, 0);
+}
+
+void TMidiFile::LoadImage(const uint8_t* Data, size_t Size, size_t Readable, int ReadErrno) {
+    if (IsRiffMidi(Data, Readable)) {
+        const auto [Offset, Length] = RiffMidiData(Data, Readable, ReadErrno);
+        Data += Offset;
+        Size = Length;
+        Readable = std::min(Readable - Offset, Length);
+    }
+    TMemorySource Source(Data, Size, Readable, ReadErrno);
     ReadChunks(Source);
 }
 
@@ -341,7 +386,7 @@ void TMidiFile::ParseHeader(const uint8_t* Body, size_t Length) {
         }
     }
     if (Length >= 4) FNumberOfTracks = Body[2] * 256 + Body[3];
-    // A time-code division is not told apart: it counts as ticks per quarter.
+    // Kept as it stands; a time code division is told apart where ticks are timed.
     if (Length >= 6) FTicksPerQuarter = Body[4] * 256 + Body[5];
 }
 

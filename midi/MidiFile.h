@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "midi/MidiTrack.h"
+#include "midi/TimeDivision.h"
 
 enum class TFileFormat { single, multi_synch, multi_asynch };
 
@@ -22,13 +23,17 @@ public:
     const std::string& Filename() const { return FFilename; }
     void SetFilename(const std::string& Value) { FFilename = Value; }
 
-    // Replaces all tracks with those of the file named by Filename.
+    // Replaces all tracks with those of the file named by Filename. Starts from the state of a
+    // new component, so that no value of the file read before shows through. A RIFF MIDI
+    // (.rmi) file gives the Standard MIDI File it wraps.
     void LoadFile();
     // Same as LoadFile, but parses a whole file image held in memory (no open errors).
     void LoadFromMemory(const uint8_t* Data, size_t Size);
 
     int32_t NumberOfTracks() const { return FNumberOfTracks; }
+    // The header's division word as it stands (0-65535), a time code one included.
     int32_t TicksPerQuarter() const { return FTicksPerQuarter; }
+    TTimeDivision Division() const { return TTimeDivision(FTicksPerQuarter); }
     TFileFormat FileFormat() const { return FFileFormat; }
     int32_t Bpm() const { return FBpm; }
     // Stores 60000000 div (60000000 div Value) unless Value equals the current Bpm.
@@ -45,6 +50,8 @@ private:
         const uint8_t* Data;
         size_t Length;
     };
+    void Reset();
+    void LoadImage(const uint8_t* Data, size_t Size, size_t Readable, int ReadErrno);
     void ReadChunks(TChunkSource& Source);
     void ParseTracks(const std::vector<TTrackBody>& Bodies);
     void ParseHeader(const uint8_t* Body, size_t Length);

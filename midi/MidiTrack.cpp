@@ -7,6 +7,7 @@
 
 #include "midi/BulkMemory.h"
 #include "midi/EventReader.h"
+#include "midi/Tempo.h"
 
 TMidiTrack::TMidiTrack() = default;
 
@@ -71,8 +72,7 @@ void TMidiTrack::ReadBody(const uint8_t* Body, size_t Length, int32_t& Bpm) {
         if (R.Status == 0xFF) {
             // Should this fail to allocate, the uncounted event owns nothing to free.
             if (R.TextLength > 0) KeepText(E.Text, R.Text, R.TextLength);
-            if (R.Data1 == 0x51 && R.TextLength >= 3)
-                Tempo = uint32_t(R.Text[0]) << 16 | uint32_t(R.Text[1]) << 8 | R.Text[2];
+            if (R.Data1 == 0x51) Tempo = TempoValue(R.Text, R.TextLength);
         }
         Settle(E, int32_t(I), Latest);
         BulkCount = Count = int32_t(I + 1);

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "midi/MidiFile.h"
+#include "midi/Tempo.h"
 
 namespace {
 
@@ -16,21 +17,17 @@ struct TTempoEvent {
     uint32_t UsPerQuarter;
 };
 
-// The value of a usable set-tempo event, 0 for any other event.
-uint32_t TempoOf(const TMidiEvent& E) {
-    if (E.Status != 0xFF || E.Data1 != 0x51 || E.Text.size() < 3) return 0;
-    return uint32_t(uint8_t(E.Text[0])) << 16 | uint32_t(uint8_t(E.Text[1])) << 8 |
-           uint32_t(uint8_t(E.Text[2]));
-}
-
-long double MsPerTick(uint32_t UsPerQuarter, int32_t TicksPerQuarter) {
-    const long double B = 60000000.0L / static_cast<long double>(UsPerQuarter);
-    return 60000.0L / (B * static_cast<long double>(TicksPerQuarter));
+long double MsPerTick(uint32_t UsPerQuarter, TTimeDivision Division) {
+    return 60000.0L / Division.TicksPerMinute(UsPerQuarter);
 }
 
 }  // namespace
 
-TTempoMap::TTempoMap(const TMidiFile& File, int32_t TicksPerQuarter) {
+TTempoMap::TTempoMap(const TMidiFile& File) {
+    const TTimeDivision Division = File.Division();
+    Segments.push_back({0, 0.0L, MsPerTick(500000, Division)});
+    // Time code runs in real time: tempo events change nothing.
+    if (Division.IsTimeCode()) return;
     std::vector<TTempoEvent> Tempos;
     for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
         const TMidiTrack* Track = File.TrackAt(R);
@@ -43,11 +40,10 @@ TTempoMap::TTempoMap(const TMidiFile& File, int32_t TicksPerQuarter) {
         return std::tie(A.Tick, A.Track, A.Index) < std::tie(B.Tick, B.Track, B.Index);
     });
 
-    Segments.push_back({0, 0.0L, MsPerTick(500000, TicksPerQuarter)});
     for (const TTempoEvent& T : Tempos) {
         const TSegment& Last = Segments.back();
         const long double Start = TimeMs(T.Tick);
-        const long double Rate = MsPerTick(T.UsPerQuarter, TicksPerQuarter);
+        const long double Rate = MsPerTick(T.UsPerQuarter, Division);
         // Of several tempo events on one tick, the last in playing order holds.
         if (T.Tick == Last.Tick)
             Segments.back().MsPerTick = Rate;
@@ -147,7 +143,7 @@ void SortAllMessages(const TMidiFile& File, const TTempoMap& Tempo,
 }  // namespace
 
 TEventSchedule BuildEventSchedule(const TMidiFile& File) {
-    const TTempoMap Tempo(File, File.TicksPerQuarter());
+    const TTempoMap Tempo(File);
     size_t Count = 0;
     int32_t EndTick = 0;
     bool AnyEvent = false;
@@ -211,25 +207,24 @@ TChannelSnapshot ChannelStateBefore(const std::vector<TScheduledEvent>& Events, 
     return State;
 }
 
-std::vector<TScheduledEvent> RestoringMessages(const TChannelSnapshot& State) {
-    std::vector<TScheduledEvent> Messages;
-    for (uint8_t Channel = 0; Channel < 16; ++Channel) {
-        const TChannelState& C = State[Channel];
-        auto Cc = [&](int N) {
-            if (C.Controller[size_t(N)] >= 0)
-                Messages.push_back(
-                    {0, uint8_t(0xB0 | Channel), uint8_t(N), uint8_t(C.Controller[size_t(N)])});
+std::vector<TScheduledEvent> RestoreMessages(const TChannelSnapshot& State) {
+    std::vector<TScheduledEvent> Out;
+    for (int Channel = 0; Channel < 16; ++Channel) {
+        const TChannelState& C = State[size_t(Channel)];
+        auto Put = [&](int Kind, int Data1, int Data2) {
+            Out.push_back({0, uint8_t(Kind | Channel), uint8_t(Data1), uint8_t(Data2)});
         };
+        auto Cc = [&](int N) {
+            if (C.Controller[size_t(N)] >= 0) Put(0xB0, N, C.Controller[size_t(N)]);
+        };
+        // Increments (96, 97) are relative and cannot be replayed as a value.
         for (int N = 0; N < 120; ++N)
             if (N != 6 && N != 38 && N != 96 && N != 97) Cc(N);
         Cc(6);
         Cc(38);
-        if (C.Program >= 0) Messages.push_back({0, uint8_t(0xC0 | Channel), uint8_t(C.Program), 0});
-        if (C.PitchBend >= 0)
-            Messages.push_back({0, uint8_t(0xE0 | Channel), uint8_t(C.PitchBend & 0x7F),
-                                uint8_t((C.PitchBend >> 7) & 0x7F)});
-        if (C.Pressure >= 0)
-            Messages.push_back({0, uint8_t(0xD0 | Channel), uint8_t(C.Pressure), 0});
+        if (C.Program >= 0) Put(0xC0, C.Program, 0);
+        if (C.PitchBend >= 0) Put(0xE0, C.PitchBend & 0x7F, C.PitchBend >> 7);
+        if (C.Pressure >= 0) Put(0xD0, C.Pressure, 0);
     }
-    return Messages;
+    return Out;
 }

@@ -9,11 +9,12 @@ class TMidiFile;
 
 // Turns ticks into milliseconds of the music with the file's tempo events, at the exact tempo
 // (B = 60000000 / T beats per minute, T in microseconds per quarter). 120 bpm holds until the
-// first tempo event; a tempo event shorter than 3 bytes or of value 0 changes nothing.
+// first tempo event; a tempo event shorter than 3 bytes or of value 0 changes nothing. A time
+// code division times ticks in real time.
 class TTempoMap {
 public:
-    // Collects the tempo events of every track; TicksPerQuarter must be positive.
-    TTempoMap(const TMidiFile& File, int32_t TicksPerQuarter);
+    // Collects the tempo events of every track; the file's division must give time.
+    explicit TTempoMap(const TMidiFile& File);
 
     long double TimeMs(int32_t Tick) const;
 
@@ -58,14 +59,14 @@ struct TEventSchedule {
     long double EndMs = 0;
 };
 
-// Requires TicksPerQuarter > 0.
+// Requires a division that gives time.
 TEventSchedule BuildEventSchedule(const TMidiFile& File);
 
 // The channel state that Events[0, End) leave behind: the state to restore when playing
 // resumes at Events[End] after a seek.
 TChannelSnapshot ChannelStateBefore(const std::vector<TScheduledEvent>& Events, size_t End);
 
-// The messages that take channels from their reset state to State, in the order that makes
-// them hold: data entry after the parameter numbers it belongs to (increments are relative
-// and not replayed), the program after the bank select, then bend and pressure.
-std::vector<TScheduledEvent> RestoringMessages(const TChannelSnapshot& State);
+// The channel messages that take a synthesizer from its defaults to State, in an order that
+// works: data entry after the parameter numbers, the program after the bank select. Prepared
+// before the audio lock is taken, so that a seek holds it only to send them.
+std::vector<TScheduledEvent> RestoreMessages(const TChannelSnapshot& State);

@@ -43,9 +43,11 @@ void TFrameClock::Ontimer() {
         Song.SongTime += 100;
     }
 
-    // Notes the clock has passed by a whole step are dropped unseen.
+    // Notes two steps or more behind (a stall, a seek) are dropped unseen; one step of grace
+    // keeps the notes that the position's rounding, the first tick after Play or a seek's
+    // target would otherwise lose. Those go out with this tick's notes, at most a step late.
     while (Song.NoteCursor <= Last &&
-           int64_t(Song.NoteTable[Song.NoteCursor].StartTime) + 100 <= Song.SongTime)
+           int64_t(Song.NoteTable[Song.NoteCursor].StartTime) + 200 <= Song.SongTime)
         ++Song.NoteCursor;
 
     if (int64_t(Song.SongTime) - 50 < MediaPlayer1.Length() && Song.NoteCursor <= Last) {

@@ -226,6 +226,7 @@ void TMediaPlayer::StartClock() {
         }
         if (FOptions.OnNoSoundDevice) FOptions.OnNoSoundDevice();
     }
+    FSilentClock = true;
     FSilentThread = std::thread(&TMediaPlayer::SilentClockLoop, this);
 }
 
@@ -236,31 +237,40 @@ void TMediaPlayer::WaitForEngine() {
 }
 
 void TMediaPlayer::SilentClockLoop() {
-    using Clock = std::chrono::steady_clock;
-    std::vector<float> Left(kSilentBlock), Right(kSilentBlock);
-    const Clock::time_point Start = Clock::now();
-    int64_t Rendered = 0;
     std::unique_lock<std::mutex> Wait(FSilentLock);
     while (!FSilentStop) {
         Wait.unlock();
-        const int64_t Elapsed =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - Start).count();
-        const int64_t Due = Elapsed * FSampleRate / 1000000;
-        // After a long stall (a suspended machine) skip ahead rather than race through it.
-        Rendered = std::max(Rendered, Due - FSampleRate);
-        while (Rendered < Due) {
-            const int N = int(std::min<int64_t>(kSilentBlock, Due - Rendered));
-            std::fill_n(Left.begin(), N, 0.0f);
-            std::fill_n(Right.begin(), N, 0.0f);
-            float* Out[2] = {Left.data(), Right.data()};
-            {
-                std::lock_guard<std::mutex> Lock(FLock);
-                RenderLocked(N, 2, Out);
-            }
-            Rendered += N;
+        {
+            std::lock_guard<std::mutex> Lock(FLock);
+            CatchUpLocked();
         }
         Wait.lock();
         FSilentWake.wait_for(Wait, std::chrono::milliseconds(5), [this] { return FSilentStop; });
+    }
+}
+
+int64_t TMediaPlayer::ClockSample() const {
+    const auto Elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - FPlayedAt);
+    return std::min(FEndSample, FPlayedFrom + Elapsed.count() * FSampleRate / 1000000);
+}
+
+void TMediaPlayer::CatchUpLocked() {
+    if (!FPlaying) return;
+    const int64_t Due = ClockSample();
+    // Nobody hears the silent clock: where rendering falls behind real time (a huge song on a
+    // busy machine), it skips ahead rather than hold the lock or the song back. The events
+    // passed over still go out, at the next render.
+    FSample = std::max(FSample, Due - FSampleRate / 10);
+    FSilentOut.resize(2 * kSilentBlock);
+    while (FPlaying) {
+        // At the end, one more render lets the renderer see it and stop the song.
+        const bool AtEnd = FSample >= FEndSample;
+        if (!AtEnd && FSample >= Due) break;
+        const int N = AtEnd ? kSilentBlock : int(std::min<int64_t>(kSilentBlock, Due - FSample));
+        std::fill_n(FSilentOut.begin(), 2 * kSilentBlock, 0.0f);
+        float* Out[2] = {FSilentOut.data(), FSilentOut.data() + kSilentBlock};
+        RenderLocked(N, 2, Out);
     }
 }
 
@@ -345,10 +355,10 @@ void TMediaPlayer::SendLocked(const TScheduledEvent& E) {
     }
 }
 
-void TMediaPlayer::RestoreLocked(const TChannelSnapshot& State) {
+void TMediaPlayer::RestoreLocked(const std::vector<TScheduledEvent>& Messages) {
     // From the synthesizer's defaults (which also silences every voice) to the song's state.
     fluid_synth_system_reset(FSynth);
-    for (const TScheduledEvent& E : RestoringMessages(State)) SendLocked(E);
+    for (const TScheduledEvent& E : Messages) SendLocked(E);
 }
 
 int64_t TMediaPlayer::SampleOf(long double Ms) const {
@@ -369,13 +379,15 @@ void TMediaPlayer::PublishPositionLocked() {
 
 void TMediaPlayer::CloseFile() {
     FinishPinning();
+    // A huge song's schedule takes a while to free: that happens after the lock is released.
+    TEventSchedule Old;
     std::lock_guard<std::mutex> Lock(FLock);
     FPlaying = false;
     FPlayingFlag = false;
     // An open file means the engine has started; before that the synthesizer is not ours to touch.
     if (FOpen) fluid_synth_all_sounds_off(FSynth, -1);
     FOpen = false;
-    FSchedule = {};
+    std::swap(FSchedule, Old);
     FEndSample = 0;
     FLength = 0;
     FNext = 0;
@@ -393,7 +405,7 @@ void TMediaPlayer::Open(const std::string& FileName) {
 void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File) {
     CloseFile();
     const std::string Shown = BaseName(FileName);
-    if (File.TicksPerQuarter() <= 0)
+    if (!File.Division().GivesTime())
         throw EMCIDeviceError("Cannot play \"" + Shown + "\": the file gives no time division");
     TEventSchedule Schedule = BuildEventSchedule(File);
     WaitForEngine();
@@ -405,12 +417,12 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
 
     {
         std::lock_guard<std::mutex> Lock(FLock);
-        FSchedule = std::move(Schedule);
+        std::swap(FSchedule, Schedule);  // frees nothing under the lock
         FEndSample = EndSample;
         FLength = Length;
         FNext = 0;
         FSample = 0;
-        RestoreLocked(TChannelSnapshot{});
+        RestoreLocked({});
         FOpen = true;
         PublishPositionLocked();
     }
@@ -497,6 +509,8 @@ void TMediaPlayer::Play() {
     UseLoadedSoundFont();
     std::lock_guard<std::mutex> Lock(FLock);
     if (!FPlaying) FHeldBack = 0;
+    FPlayedAt = std::chrono::steady_clock::now();
+    FPlayedFrom = FSample;
     FPlaying = true;
     FPlayingFlag = true;
 }
@@ -504,6 +518,8 @@ void TMediaPlayer::Play() {
 void TMediaPlayer::Stop() {
     RequireOpen();
     std::lock_guard<std::mutex> Lock(FLock);
+    // The silent clock stops where real time has brought the song, not where it last rendered.
+    if (FSilentClock) CatchUpLocked();
     FPlaying = false;
     FPlayingFlag = false;
     fluid_synth_all_sounds_off(FSynth, -1);
@@ -511,6 +527,12 @@ void TMediaPlayer::Stop() {
 }
 
 int32_t TMediaPlayer::Position() {
+    // The silent clock's position is real time since Play, read now: the renderer publishes
+    // only every few milliseconds, and a position that stale moves ticks across the rounding
+    // edge of the frame clock.
+    // Only this thread writes what ClockSample reads, so no lock is needed (the renderer may
+    // hold it for a while).
+    if (FSilentClock && FPlayingFlag) return MsOfSample(ClockSample());
     return FPositionMs;
 }
 
@@ -527,14 +549,17 @@ void TMediaPlayer::SetPosition(int32_t Ms) {
                                                     return SampleOf(E.TimeMs) < T;
                                                 }) -
                                Events.begin());
-    const TChannelSnapshot State = ChannelStateBefore(FSchedule.Events, Next);
+    const std::vector<TScheduledEvent> Restore =
+        RestoreMessages(ChannelStateBefore(FSchedule.Events, Next));
     std::lock_guard<std::mutex> Lock(FLock);
-    RestoreLocked(State);
+    RestoreLocked(Restore);
     // The seek cuts the sound; the limiter starts afresh with it, at the volume set.
     FLimiter.Reset();
     FHeldBack = 0;
     FNext = Next;
     FSample = Target;
+    FPlayedAt = std::chrono::steady_clock::now();
+    FPlayedFrom = Target;
     PublishPositionLocked();
 }
 
@@ -672,13 +697,15 @@ void TMediaPlayer::UseLoadedSoundFont() {
     std::vector<TPreset> Pinned =
         PinInto(Synth, FOpen ? WantedPresets(FSchedule.Events)
                              : std::vector<TPreset>{{0, 0}, {kDrumBank, 0}});
+    const std::vector<TScheduledEvent> Restore =
+        RestoreMessages(ChannelStateBefore(FSchedule.Events, FNext));
     fluid_synth_t* Previous = nullptr;
     {
         std::scoped_lock Lock(FLock, FLiveLock);
         Previous = FSynth;
         FSynth = Synth;
         // The new synthesizer takes over the channels of the song where it stands.
-        RestoreLocked(ChannelStateBefore(FSchedule.Events, FNext));
+        RestoreLocked(Restore);
     }
     FPinned = std::move(Pinned);
     delete_fluid_synth(Previous);

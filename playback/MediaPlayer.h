@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -108,6 +109,10 @@ private:
     void WaitForEngine();
     void StartClock();
     void SilentClockLoop();
+    // Silent clock: the song's sample by real time since Play (on the GUI thread, or with
+    // FLock held); with FLock held, rendering until the song has got there.
+    int64_t ClockSample() const;
+    void CatchUpLocked();
     void CloseFile();
     void RequireOpen() const;
     void RequireOffline(const char* What) const;
@@ -115,7 +120,8 @@ private:
     // sending every event whose sample time comes up.
     void RenderLocked(int Frames, int NOut, float** Out);
     void SendLocked(const TScheduledEvent& E);
-    void RestoreLocked(const TChannelSnapshot& State);
+    // System reset, then Messages (see RestoreMessages).
+    void RestoreLocked(const std::vector<TScheduledEvent>& Messages);
     // Every preset Events can select, sorted.
     using TPreset = std::pair<int, int>;  // bank, program
     static std::vector<TPreset> WantedPresets(const std::vector<TScheduledEvent>& Events);
@@ -149,11 +155,17 @@ private:
     std::atomic<bool> FShuttingDown{false};
     std::atomic<bool> FDeviceClock{false};
     std::atomic<bool> FLiveReady{false};  // the synthesizer has its SoundFont
+    std::atomic<bool> FSilentClock{false};
 
     std::thread FSilentThread;
     std::mutex FSilentLock;
     std::condition_variable FSilentWake;
     bool FSilentStop = false;
+    // Where the silent clock last started the song, and when: written by the GUI thread under
+    // FLock.
+    std::chrono::steady_clock::time_point FPlayedAt;
+    int64_t FPlayedFrom = 0;
+    std::vector<float> FSilentOut;  // two blocks: left, right; under FLock
 
     // The song: written by the GUI thread under FLock, read by the renderer under FLock.
     // Held by live input while it sends to the synthesizer, and by a SoundFont change while it

@@ -14,15 +14,12 @@
 
 #include "midi/BulkMemory.h"
 #include "midi/MidiFile.h"
+#include "midi/Tempo.h"
 
 namespace {
 
 bool IsNote(const TMidiEvent& E) {
     return E.Status >= 0x90 && E.Status <= 0x9F && E.NoteLength > 0;
-}
-
-bool IsTempo(const TMidiEvent& E) {
-    return E.Status == 0xFF && E.Data1 == 0x51;
 }
 
 // Round to nearest, ties to even. llrint is one instruction where nearbyint saves and
@@ -33,11 +30,12 @@ long double RoundHalfEven(long double X) {
 }
 
 // Turns ticks into song time with the exact tempo. Every operation is one long double step
-// in the order given, so that times at exact halves round the same way on every build.
+// in the order given, so that times at exact halves round the same way on every build. B x Q
+// is the ticks per minute, which a time code division fixes whatever the tempo events say.
 class TTempoMap {
 public:
-    // File, when given, has its Bpm written at every tempo applied.
-    TTempoMap(TMidiFile* MidiFile, int32_t TicksPerQuarter) : File(MidiFile), Q(TicksPerQuarter) {
+    // File, when given, has its Bpm written at every tempo applied. Division gives time.
+    TTempoMap(TMidiFile* MidiFile, TTimeDivision Division) : File(MidiFile), Division(Division) {
         SetTempo(500000);  // the sequencer's default of 120 bpm until the first tempo event
     }
 
@@ -53,22 +51,12 @@ public:
         return StartSpan(Tick);
     }
 
-    // The microseconds per quarter a tempo event sets; 0 when it changes nothing (fewer than
-    // three bytes, or a tempo of 0).
-    static uint32_t TempoOf(const TMidiEvent& E) {
-        if (E.Text.size() < 3) return 0;
-        return uint32_t(uint8_t(E.Text[0])) << 16 | uint32_t(uint8_t(E.Text[1])) << 8 |
-               uint32_t(uint8_t(E.Text[2]));
-    }
-
-    void Apply(const TMidiEvent& E, int32_t Tick) {
-        if (const uint32_t T = TempoOf(E)) Apply(T, Tick);
-    }
-
     // UsPerQuarter is not 0.
     void Apply(uint32_t UsPerQuarter, int32_t Tick) {
-        // The offset is a whole number of ms, kept in long double so that no file can overflow it.
-        OffsetMs = OffsetMs + RoundHalfEven(Ticks(Tick) / BQ * 60000);
+        if (Division.IsTimeCode()) return;
+        // Exact, never rounded: a rounding at every tempo event adds up over many of them and
+        // moves the pictures away from the sound.
+        OffsetMs = OffsetMs + Ticks(Tick) / BQ * 60000;
         if (File) File->SetBpm(static_cast<int32_t>(60000000u / UsPerQuarter));
         SetTempo(UsPerQuarter);
         TempoTick = Tick;
@@ -118,13 +106,10 @@ private:
     long double Ticks(int32_t Tick) const {
         return static_cast<long double>(int64_t(Tick) - int64_t(TempoTick));
     }
-    void SetTempo(uint32_t UsPerQuarter) {
-        const long double B = 60000000.0L / static_cast<long double>(UsPerQuarter);
-        BQ = B * static_cast<long double>(Q);
-    }
+    void SetTempo(uint32_t UsPerQuarter) { BQ = Division.TicksPerMinute(UsPerQuarter); }
 
     TMidiFile* File;
-    const int32_t Q;
+    const TTimeDivision Division;
     long double BQ = 0;
     long double OffsetMs = 0;
     int32_t TempoTick = 0;
@@ -301,7 +286,7 @@ void CollectItems(const TMidiTrack& Track, int32_t EndTick, TTrackItems& Out) {
         P += (uint32_t(uint8_t(E.Status - 0x90)) < 16u) & (E.NoteLength > 0);
         if (E.Status == 0xFF && E.Data1 == 0x51) {
             // A tempo that changes nothing is left out: it would not change a single time.
-            if (const uint32_t T = TTempoMap::TempoOf(E)) {
+            if (const uint32_t T = TempoOf(E)) {
                 *P++ = At | kTempoItem | T;
                 Out.Tempos.push_back({Tick, T});
             }
@@ -584,7 +569,7 @@ int32_t SplitTick(const TSongItems& Song) {
 // Split between two threads at a tick when Parallel: this thread merges the earlier part and
 // shows the progress, another merges the later part straight into its place in the table,
 // timed from the tempo in force at the split, which the tempo items alone give.
-void MergeSong(const TSongItems& Song, TTempoMap& Tempo, int32_t TicksPerQuarter,
+void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTimeDivision Division,
                TTickProgress& Progress, bool Parallel, TNoteTableOptions::TMerge How,
                TNoteTable& Table) {
     const size_t TrackCount = Song.Tracks.size();
@@ -619,7 +604,7 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, int32_t TicksPerQuarter
     const auto LaterTempos = std::partition_point(
         Tempos.begin(), Tempos.end(), [&](const TTempoItem& T) { return T.Tick < Split; });
     // The later part's own map; the file's Bpm is written by this thread alone, in order.
-    TTempoMap AtSplit(nullptr, TicksPerQuarter);
+    TTempoMap AtSplit(nullptr, Division);
     for (auto T = Tempos.begin(); T != LaterTempos; ++T) AtSplit.Apply(T->UsPerQuarter, T->Tick);
     const size_t EarlierNotes = size_t(EarlierItems - (LaterTempos - Tempos.begin()));
     TNoteEntry* const LaterOut = Table.data() + EarlierNotes;
@@ -681,12 +666,16 @@ int32_t SongEndTick(const TMidiFile& MidiFile) {
 
 void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
                     const TBuildProgress& Progress, const TNoteTableOptions& Options) {
-    const int32_t Q = MidiFile.TicksPerQuarter();
-    if (Q <= 0)
-        throw ENoteTableError("Cannot time the notes: the file has 0 ticks per quarter note");
+    const TTimeDivision Division = MidiFile.Division();
+    if (!Division.GivesTime()) {
+        if (!Division.IsTimeCode())
+            throw ENoteTableError("Cannot time the notes: the file has 0 ticks per quarter note");
+        throw ENoteTableError("Cannot time the notes: the file's time code division " +
+                              Division.Text() + " gives no time");
+    }
 
     const int32_t TrackCount = MidiFile.NumberOfTracks();
-    TTempoMap Tempo(&MidiFile, Q);
+    TTempoMap Tempo(&MidiFile, Division);
     TProgressSink Sink(Progress);
     uint8_t LaneCount = 0;
 
@@ -712,8 +701,8 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
                 const int32_t Lane = (E.Status - 0x90) + 1;
                 Table.push_back({E.Data1, E.Data2, Tempo.StartTime(E.AbsoluteTicks), Lane});
                 if (Lane >= LaneCount) LaneCount = uint8_t(Lane);
-            } else if (IsTempo(E)) {
-                Tempo.Apply(E, E.AbsoluteTicks);
+            } else if (const uint32_t T = TempoOf(E)) {
+                Tempo.Apply(T, E.AbsoluteTicks);
             }
         }
         LaneCount = uint8_t(LaneCount + 2);
@@ -724,7 +713,7 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         // A large song is collected and merged on two threads.
         const bool Parallel = Events >= Options.SplitAbove;
         const TSongItems Items(MidiFile, EndTick, Events, Parallel);
-        MergeSong(Items, Tempo, Q, TickProgress, Parallel, Options.Merge, Table);
+        MergeSong(Items, Tempo, Division, TickProgress, Parallel, Options.Merge, Table);
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);
     }

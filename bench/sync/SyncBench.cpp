@@ -1,10 +1,11 @@
-// How closely the pictures follow the sound: the demo song played whole on the sequencer's
-// silent real-time clock, File/Open and Play as the window runs them, and the frame clock
-// ticked the way Timer1 ticks it (100 ms after the previous tick returned). Prints
-// percentiles of |position - SongTime| per tick and of each note's dispatch against its
-// StartTime; then times one tick of the clock on a dense song with Google Benchmark.
+// How closely the pictures follow the sound: each song played whole on the sequencer's silent
+// real-time clock, File/Open and Play as the window runs them, and the frame clock ticked the
+// way Timer1 ticks it (100 ms after the previous tick returned). Prints, per song and in total,
+// the notes dispatched of the notes due, each note's lateness at dispatch (the sequencer's
+// position then minus its StartTime) as percentiles, and the ticks that moved SongTime by
+// 200 ms or more; then times one tick of the clock on a dense song with Google Benchmark.
 //
-//   sync_bench [song.mid] [--benchmark_...]     (default: assets/demo.mid)
+//   sync_bench [song.mid ...] [--benchmark_...]     (default: assets/demo.mid)
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,22 +42,53 @@ public:
     void EnterMode(int32_t) override {}
 
     TSequencer* Sequencer;
-    std::vector<int32_t> Lateness;  // ms, positive: the picture comes after the sound
+    std::vector<double> Lateness;  // ms, positive: the picture comes after the sound
     int64_t Notes = 0;
 };
 
 void PrintPercentiles(const char* What, std::vector<double> V) {
     if (V.empty()) {
-        std::printf("%-44s (none)\n", What);
+        std::printf("  %-36s (none)\n", What);
         return;
     }
     std::sort(V.begin(), V.end());
     auto At = [&](double P) { return V[size_t(P * double(V.size() - 1) + 0.5)]; };
-    std::printf("%-44s n=%6zu  p50 %7.1f  p90 %7.1f  p99 %7.1f  max %7.1f  min %7.1f\n", What,
-                V.size(), At(0.5), At(0.9), At(0.99), V.back(), V.front());
+    std::printf("  %-36s n=%7zu  min %6.0f  p50 %6.0f  p90 %6.0f  p99 %6.0f  max %6.0f\n", What,
+                V.size(), V.front(), At(0.5), At(0.9), At(0.99), V.back());
 }
 
-int RunSync(const std::string& Path) {
+// What one or more songs played whole came to.
+struct TSyncFigures {
+    int64_t Due = 0;  // notes whose StartTime the clock reaches before it stops dispatching
+    std::vector<double> Lateness;  // per dispatched note
+    int64_t Ticks = 0;
+    int64_t Jumps = 0;         // ticks that moved SongTime by 200 ms or more
+    int64_t Stalls = 0;        // of those, by 300 ms or more: notes older than a step dropped
+    std::vector<double> Gaps;  // |position - SongTime| per tick while following the sequencer
+
+    void Add(const TSyncFigures& O) {
+        Due += O.Due;
+        Lateness.insert(Lateness.end(), O.Lateness.begin(), O.Lateness.end());
+        Ticks += O.Ticks;
+        Jumps += O.Jumps;
+        Stalls += O.Stalls;
+        Gaps.insert(Gaps.end(), O.Gaps.begin(), O.Gaps.end());
+    }
+
+    void Print(const std::string& Title) const {
+        int64_t Late150 = 0;
+        for (double L : Lateness) Late150 += L > 150;
+        std::printf(
+            "%s\n  notes dispatched %zu of %lld due; %lld later than 150 ms; ticks %lld, "
+            "%lld moved SongTime by 200 ms or more, %lld of them by 300 ms or more\n",
+            Title.c_str(), Lateness.size(), (long long)Due, (long long)Late150, (long long)Ticks,
+            (long long)Jumps, (long long)Stalls);
+        PrintPercentiles("lateness at dispatch, ms", Lateness);
+        PrintPercentiles("|position - SongTime|, ms", Gaps);
+    }
+};
+
+TSyncFigures RunSync(const std::string& Path) {
     TMediaPlayerOptions Options;
     Options.Clock = TAudioClock::Silent;
     TMediaPlayer MediaPlayer1(Options);
@@ -71,49 +102,29 @@ int RunSync(const std::string& Path) {
 
     Control.OpenClick();
     const int32_t Length = MediaPlayer1.Length();
+    TSyncFigures F;
+    // The clock dispatches only while SongTime - 50 < Length.
+    for (int32_t I = 0; I <= Song.LastNote; ++I)
+        F.Due += int64_t(Song.NoteTable[size_t(I)].StartTime) - 50 < Length;
     std::printf("song %s: %d notes, length %d ms\n", Path.c_str(), Song.LastNote + 1, Length);
+    std::fflush(stdout);
     Control.PlayClick();
 
-    using Clk = std::chrono::steady_clock;
-    std::vector<double> Following, FreeRunning, AfterEnd, Periods, HandlerUs;
-    int Jumps = 0;  // ticks whose SongTime moved by 200 ms or more: notes there are skipped
-    auto Previous = Clk::now();
-    bool First = true;
     while (View.TimerEnabled) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto Start = Clk::now();
-        if (!First)
-            Periods.push_back(std::chrono::duration<double, std::milli>(Start - Previous).count());
-        First = false;
-        Previous = Start;
         const bool Follows = Song.NoteCursor < Song.LastNote;
         const int32_t Before = Song.SongTime;
         Clock.Ontimer();
-        const auto End = Clk::now();
-        HandlerUs.push_back(std::chrono::duration<double, std::micro>(End - Start).count());
+        ++F.Ticks;
         if (!View.TimerEnabled) break;  // the ending tick rewound the sequencer
-        if (Song.SongTime - Before >= 200) ++Jumps;
-        // Past its end the sequencer stands at Length while the clock runs on for 500 ms.
+        if (Song.SongTime - Before >= 200) ++F.Jumps;
+        if (Song.SongTime - Before >= 300) ++F.Stalls;
         const int32_t Position = MediaPlayer1.Position();
-        const double Gap = std::abs(double(Position) - Song.SongTime);
-        (Position >= Length ? AfterEnd : Follows ? Following : FreeRunning).push_back(Gap);
+        if (Follows && Position < Length)
+            F.Gaps.push_back(std::abs(double(Position) - Song.SongTime));
     }
-
-    std::vector<double> Late(Stage.Lateness.begin(), Stage.Lateness.end()), AbsLate;
-    for (double L : Late) AbsLate.push_back(std::abs(L));
-    std::printf(
-        "ticks %zu (%d moved SongTime by 200 ms or more), notes dispatched %zu of %d (%d "
-        "skipped)\n",
-        HandlerUs.size(), Jumps, Late.size(), Song.LastNote + 1,
-        Song.LastNote + 1 - int(Late.size()));
-    PrintPercentiles("|position - SongTime| ms, following ticks", Following);
-    PrintPercentiles("|position - SongTime| ms, free-running ticks", FreeRunning);
-    PrintPercentiles("|position - SongTime| ms, ticks after Length", AfterEnd);
-    PrintPercentiles("note: position at dispatch - StartTime, ms", Late);
-    PrintPercentiles("note: |position at dispatch - StartTime|, ms", AbsLate);
-    PrintPercentiles("tick period, ms", Periods);
-    PrintPercentiles("tick handler, us", HandlerUs);
-    return 0;
+    F.Lateness = std::move(Stage.Lateness);
+    return F;
 }
 
 // One tick's cost on a dense table: 1000 notes due per second in 10 lanes, the sequencer
@@ -145,20 +156,27 @@ BENCHMARK(BM_OntimerDenseSong);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string Path = std::string(RUVO_SOURCE_DIR) + "/assets/demo.mid";
+    std::vector<std::string> Paths;
     std::vector<char*> Rest{argv[0]};
     for (int I = 1; I < argc; ++I) {
         if (std::string(argv[I]).rfind("--benchmark", 0) == 0)
             Rest.push_back(argv[I]);
         else
-            Path = argv[I];
+            Paths.push_back(argv[I]);
     }
-    try {
-        RunSync(Path);
-    } catch (const std::exception& E) {
-        std::fprintf(stderr, "sync_bench: %s\n", E.what());
-        return 1;
+    if (Paths.empty()) Paths.push_back(std::string(RUVO_SOURCE_DIR) + "/assets/demo.mid");
+    TSyncFigures Total;
+    for (const std::string& Path : Paths) {
+        try {
+            const TSyncFigures F = RunSync(Path);
+            F.Print(Path);
+            Total.Add(F);
+        } catch (const std::exception& E) {
+            std::fprintf(stderr, "sync_bench: %s: %s\n", Path.c_str(), E.what());
+            return 2;
+        }
     }
+    if (Paths.size() > 1) Total.Print("total");
     int N = int(Rest.size());
     benchmark::Initialize(&N, Rest.data());
     benchmark::RunSpecifiedBenchmarks();

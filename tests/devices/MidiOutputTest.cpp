@@ -164,7 +164,7 @@ TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
         return E.TimeMs < Target;
     }));
     const std::vector<TScheduledEvent> Restore =
-        RestoringMessages(ChannelStateBefore(Events, Next));
+        RestoreMessages(ChannelStateBefore(Events, Next));
     ASSERT_EQ(Seek.size(), 32 + Restore.size());
     for (size_t I = 0; I < Restore.size(); ++I)
         EXPECT_EQ(Seek[32 + I].Bytes, BytesOf(Restore[I])) << "restore " << I;

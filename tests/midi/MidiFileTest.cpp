@@ -102,6 +102,20 @@ struct ReadCase {
 
 const Bytes kFormat1Div480 = Cat({Hdr(1, 2, 480), Trk({}), Trk({})});
 
+Bytes Le32(size_t V) {
+    return {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)};
+}
+// A RIFF MIDI (.rmi) image: an INFO list of odd length (so padded) before the "data" chunk,
+// whose declared length is DataLength (the body's own when 0).
+Bytes Riff(const Bytes& Body, size_t DataLength = 0, const char* DataId = "data") {
+    const Bytes List = Cat({{'L', 'I', 'S', 'T'}, Le32(5), {'I', 'N', 'F', 'O', 'x', 0}});
+    const Bytes Data =
+        Cat({Bytes(DataId, DataId + 4), Le32(DataLength ? DataLength : Body.size()), Body});
+    return Cat({{'R', 'I', 'F', 'F'}, Le32(4 + List.size() + Data.size()), {'R', 'M', 'I', 'D'},
+                List, Data});
+}
+const Bytes kTwoTracks = Cat({Hdr(1, 2, 96), Trk({0, 0xFF, 3, 1, 'A'}), Trk({0, 0xC0, 1})});
+
 const std::vector<ReadCase> kReadCases = {
     {"HeaderOnly", {}, Hdr(1, 2, 96), nullptr,
      [](const TMidiFile& F) {
@@ -123,8 +137,21 @@ const std::vector<ReadCase> kReadCases = {
      }},
     {"FormatHighByteIgnored", {}, smf::Chunk("MThd", {1, 1, 0, 1, 0, 96}), nullptr,
      [](const TMidiFile& F) { EXPECT_EQ(F.FileFormat(), TFileFormat::multi_synch); }},
-    {"UnknownFormatKeepsEarlier", Hdr(2, 1, 96), Hdr(3, 1, 96), nullptr,
-     [](const TMidiFile& F) { EXPECT_EQ(F.FileFormat(), TFileFormat::multi_asynch); }},
+    // Every load starts from the values of a new component, whatever the file before set.
+    {"UnknownFormatKeepsTheNewComponentsFormat", Hdr(2, 1, 96), Hdr(3, 1, 96), nullptr,
+     [](const TMidiFile& F) { EXPECT_EQ(F.FileFormat(), TFileFormat::single); }},
+    {"UnknownFormatKeepsAnEarlierHeaderOfTheSameFile", {}, Cat({Hdr(2, 1, 96), Hdr(3, 1, 96)}),
+     nullptr, [](const TMidiFile& F) { EXPECT_EQ(F.FileFormat(), TFileFormat::multi_asynch); }},
+    {"NoTempoLeavesBpmOfANewComponent", Trk({0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20}),
+     Cat({Hdr(0, 1, 96), Trk({0, 0xC0, 1})}), nullptr,
+     [](const TMidiFile& F) { EXPECT_EQ(F.Bpm(), 0); }},
+    // After a good song, a file without a header must not borrow its division.
+    {"TrackWithoutHeaderHasNoDivision", kFormat1Div480, Trk({0, 0xC0, 1}), nullptr,
+     [](const TMidiFile& F) {
+         EXPECT_EQ(F.TicksPerQuarter(), 0);
+         EXPECT_EQ(F.FileFormat(), TFileFormat::single);
+         EXPECT_EQ(F.NumberOfTracks(), 1);
+     }},
     {"TimeCodeDivisionCountsAsTicks", {}, smf::Chunk("MThd", {0, 0, 0, 1, 0xE7, 0x28}), nullptr,
      [](const TMidiFile& F) {
          EXPECT_EQ(F.TicksPerQuarter(), 231 * 256 + 40);
@@ -138,8 +165,8 @@ const std::vector<ReadCase> kReadCases = {
      }},
     {"HeaderOfOneByteChangesNothing", kFormat1Div480, smf::Chunk("MThd", {0}), nullptr,
      [](const TMidiFile& F) {
-         EXPECT_EQ(F.FileFormat(), TFileFormat::multi_synch);
-         EXPECT_EQ(F.TicksPerQuarter(), 480);
+         EXPECT_EQ(F.FileFormat(), TFileFormat::single);
+         EXPECT_EQ(F.TicksPerQuarter(), 0);
      }},
     // Five bytes: format and track count are whole, the division is not. The cut chunk header
     // after it stops the load before NumberOfTracks is replaced, so the header's count shows.
@@ -148,14 +175,27 @@ const std::vector<ReadCase> kReadCases = {
      [](const TMidiFile& F) {
          EXPECT_EQ(F.FileFormat(), TFileFormat::multi_asynch);
          EXPECT_EQ(F.NumberOfTracks(), 7);
-         EXPECT_EQ(F.TicksPerQuarter(), 480);
+         EXPECT_EQ(F.TicksPerQuarter(), 0);
      }},
     {"HeaderOfThreeBytesLeavesTrackCount", kFormat1Div480,
-     Cat({smf::Chunk("MThd", {0, 0, 0}), {'M', 'T'}}), "Read beyond end of file",
+     Cat({smf::Chunk("MThd", {0, 1, 0}), {'M', 'T'}}), "Read beyond end of file",
      [](const TMidiFile& F) {
-         EXPECT_EQ(F.FileFormat(), TFileFormat::single);
-         EXPECT_EQ(F.NumberOfTracks(), 2);
+         EXPECT_EQ(F.FileFormat(), TFileFormat::multi_synch);
+         EXPECT_EQ(F.NumberOfTracks(), 0);
+         EXPECT_EQ(F.TicksPerQuarter(), 0);
      }},
+    {"RiffMidiGivesTheFileInside", {}, Riff(kTwoTracks), nullptr,
+     [](const TMidiFile& F) {
+         ASSERT_EQ(F.NumberOfTracks(), 2);
+         EXPECT_EQ(F.FileFormat(), TFileFormat::multi_synch);
+         EXPECT_EQ(F.TicksPerQuarter(), 96);
+         EXPECT_EQ(F.TrackAt(0)->TrackName, "A");
+         EXPECT_EQ(F.TrackAt(1)->EventCount(), 1);
+     }},
+    {"RiffWithoutDataChunk", {}, Riff(kTwoTracks, 0, "DATA"), "The RIFF file holds no MIDI data",
+     [](const TMidiFile& F) { EXPECT_EQ(F.NumberOfTracks(), 0); }},
+    {"RiffDataLongerThanTheFile", {}, Riff(kTwoTracks, kTwoTracks.size() + 20),
+     "Read beyond end of file", [](const TMidiFile& F) { EXPECT_EQ(F.TrackAt(1)->EventCount(), 1); }},
     {"RunningStatus", {}, Trk({0x00, 0x90, 0x3C, 0x40, 0x60, 0x3E, 0x40}), nullptr,
      [](const TMidiFile& F) {
          ExpectEvents(F.TrackAt(0), {{0x90, 0x3C, 0x40, 0, 0, 0}, {0x90, 0x3E, 0x40, 0x60, 96, 0}});
@@ -313,11 +353,11 @@ const std::vector<ReadCase> kReadCases = {
      }},
     {"ChunkLongerByOneByte", {}, Cat({Hdr(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xC0, 1}}),
      "Read beyond end of file", [](const TMidiFile&) {}},
-    // No header in the failing file: the track count of the file before stays.
+    // No header in the failing file: the track count of a new component.
     {"StrayBytesAfterLastChunk", kFormat1Div480, Cat({Trk({0, 0xC0, 1}), {0, 0, 0, 0, 0, 0, 0}}),
      "Read beyond end of file",
      [](const TMidiFile& F) {
-         EXPECT_EQ(F.NumberOfTracks(), 2);
+         EXPECT_EQ(F.NumberOfTracks(), 0);
          EXPECT_EQ(F.TrackAt(0)->EventCount(), 1);
          EXPECT_THROW(F.TrackAt(1), EListError);
      }},
@@ -360,6 +400,40 @@ INSTANTIATE_TEST_SUITE_P(Midi, ReadTest,
                              return std::string(std::get<0>(Info.param).Name) +
                                     (std::get<1>(Info.param) == Via::Memory ? "_Memory" : "_File");
                          });
+
+// The division word as the timing reads it: ticks per quarter, or frames per second (minus,
+// in the high byte) times ticks per frame.
+struct TDivisionCase {
+    int32_t Word;
+    const char* Text;
+    bool GivesTime;
+    long double TicksPerMinuteAt120;  // at 500000 us per quarter; 0 when no time
+};
+
+const TDivisionCase kDivisionCases[] = {
+    {96, "96", true, 11520},
+    {0, "0", false, 0},
+    {0xE828, "-24x40", true, 60 * 24 * 40},
+    {0xE728, "-25x40", true, 60 * 25 * 40},
+    {0xE304, "-29x4", true, 60 * 30000.0L / 1001 * 4},
+    {0xE250, "-30x80", true, 60 * 30 * 80},
+    {0xE700, "-25x0", false, 0},
+    {0xE628, "-26x40", false, 0},
+    {0x8001, "-128x1", false, 0},
+};
+
+TEST(TimeDivision, TellsTicksPerQuarterFromTimeCode) {
+    for (const TDivisionCase& C : kDivisionCases) {
+        SCOPED_TRACE(C.Text);
+        const TTimeDivision D(C.Word);
+        EXPECT_EQ(D.Text(), C.Text);
+        EXPECT_EQ(D.GivesTime(), C.GivesTime);
+        if (C.GivesTime) EXPECT_EQ(D.TicksPerMinute(500000), C.TicksPerMinuteAt120);
+    }
+    // A tempo changes the ticks per minute of a quarter division only.
+    EXPECT_EQ(TTimeDivision(96).TicksPerMinute(1000000), 5760);
+    EXPECT_EQ(TTimeDivision(0xE728).TicksPerMinute(1000000), 60000);
+}
 
 // The pairing table must give what a walk back through the track gives, on any sequence,
 // also for events added to a track after it was read.
@@ -548,8 +622,10 @@ TEST_P(OpenTest, Message) {
     F.LoadFromMemory(Good.data(), Good.size());
     F.SetFilename(GetParam().MakePath());
     EXPECT_EQ(ErrorOf([&] { F.LoadFile(); }), GetParam().Error);
+    // Nothing of the file read before shows through a failed open.
     EXPECT_THROW(F.TrackAt(0), EListError);
-    EXPECT_EQ(F.NumberOfTracks(), 1);
+    EXPECT_EQ(F.NumberOfTracks(), 0);
+    EXPECT_EQ(F.TicksPerQuarter(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Midi, OpenTest, testing::ValuesIn(kOpenCases),

@@ -75,8 +75,7 @@ TWalk TickByTick(TMidiFile& File, int32_t End) {
                     const uint32_t Us = uint32_t(uint8_t(E->Text[0])) << 16 |
                                         uint32_t(uint8_t(E->Text[1])) << 8 | uint8_t(E->Text[2]);
                     if (Us != 0) {
-                        OffsetMs +=
-                            std::nearbyint(static_cast<long double>(J - TempoTick) / BQ * 60000);
+                        OffsetMs = OffsetMs + static_cast<long double>(J - TempoTick) / BQ * 60000;
                         File.SetBpm(int32_t(60000000u / Us));
                         BQ = (60000000.0L / Us) * File.TicksPerQuarter();
                         TempoTick = int32_t(J);
@@ -183,23 +182,23 @@ const TCase Cases[] = {
      3,
      0,
      91},
-    {"OffsetAdvancesInWholeMilliseconds",
+    {"OffsetIsExactNotRounded",
      [] {
          Track T;
          T.Tempo(0, 652174);
-         T.NoteOn(9600, 0, 61, 100);                                     // 65217.4 ms
-         T.Tempo(0, 500000);                                             // offset 65217
-         T.NoteOn(96, 0, 62, 100).NoteOff(10, 0, 61).NoteOff(0, 0, 62);  // 65717 ms
+         T.NoteOn(9600, 0, 61, 100);                                    // 65217.4 ms
+         T.Tempo(0, 3140000);                                           // offset 65217.4, not 65217
+         T.NoteOn(1, 0, 62, 100).NoteOff(10, 0, 61).NoteOff(0, 0, 62);  // 65250.1 ms, not 65249.7
          return smf::File(0, 96, {T.EndOfTrack()});
      },
-     {{61, 100, 65200, 1}, {62, 100, 65700, 1}},
+     {{61, 100, 65200, 1}, {62, 100, 65300, 1}},
      3,
      0,
-     120},
+     19},
     {"TempoInLaterTrackActsAtItsTick",
      [] {
-         // At tick 184 the old tempo gives 1250.00017 ms (-> 1300), the new offset 1250
-         // (-> 1200 by ties to even): track 1 is timed before track 2's tempo, track 2 after.
+         // Tick 184 is 1250.00017 ms (-> 1300) by the old tempo, and the exact offset the new
+         // one starts from is the same; from there track 2's tempo times every track.
          Track Tempo, A, B;
          Tempo.Tempo(0, 652174).EndOfTrack();
          Note(A, 184, 0, 60, 100).EndOfTrack();
@@ -207,10 +206,56 @@ const TCase Cases[] = {
          B.NoteOff(10, 1, 61).NoteOff(0, 1, 62).EndOfTrack();
          return smf::File(1, 96, {Tempo, A, B});
      },
-     {{60, 100, 1300, 1}, {61, 100, 1200, 2}, {62, 100, 1500, 2}},
+     {{60, 100, 1300, 1}, {61, 100, 1300, 2}, {62, 100, 1500, 2}},
      3,
      0,
      120},
+    // Time code runs in real time, whatever the tempo events say (ticks per second: 25 x 40,
+    // 24 x 10, 29.97 x 4, 30 x 80).
+    {"TimeCode25x40",
+     [] {
+         Track T;
+         T.Tempo(0, 1000000);
+         Note(T, 2540, 0, 60, 100, 960);  // 2540 ms
+         T.Tempo(0, 250000);
+         Note(T, 6000, 0, 61, 100);  // 9500 ms
+         return smf::File(0, 0xE728, {T.EndOfTrack()});
+     },
+     {{60, 100, 2500, 1}, {61, 100, 9500, 1}},
+     3,
+     0,
+     240},  // the reader's Bpm; the table applies no tempo
+    {"TimeCode24x10",
+     [] {
+         Track T;
+         Note(T, 250, 0, 60, 100);  // 1041.7 ms
+         return smf::File(0, 0xE80A, {T.EndOfTrack()});
+     },
+     {{60, 100, 1000, 1}},
+     3,
+     0,
+     0},
+    {"TimeCode2997x4",
+     [] {
+         Track T;
+         Note(T, 11988, 0, 60, 100);  // 99999.9 ms (99900 at 30 frames)
+         return smf::File(0, 0xE304, {T.EndOfTrack()});
+     },
+     {{60, 100, 100000, 1}},
+     3,
+     0,
+     0},
+    {"TimeCode30x80",
+     [] {
+         Track T;
+         T.Tempo(0, 2000000);
+         Note(T, 16900, 0, 60, 100);  // 7041.7 ms
+         return smf::File(0, 0xE250, {T.EndOfTrack()});
+     },
+     {{60, 100, 7000, 1}},
+     3,
+     0,
+     30},
     {"ShortOrZeroTempoChangesNothing",
      [] {
          Track T;
@@ -266,12 +311,19 @@ TEST_P(NoteTableCase, BuildsTheTable) {
 INSTANTIATE_TEST_SUITE_P(NoteTable, NoteTableCase, testing::ValuesIn(Cases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST(NoteTable, ZeroTicksPerQuarterThrowsBeforeTouchingAnything) {
+struct TNoTimeCase {
+    int Division;
+    const char* Message;
+};
+
+class NoTime : public testing::TestWithParam<TNoTimeCase> {};
+
+TEST_P(NoTime, ThrowsBeforeTouchingAnything) {
     Track T;
     T.Tempo(0, 1000000);
     Note(T, 0, 0, 60, 100);
     TMidiFile File;
-    Load(File, smf::File(0, 0, {T.EndOfTrack()}));
+    Load(File, smf::File(0, GetParam().Division, {T.EndOfTrack()}));
     const int32_t Bpm = File.Bpm();
     TSongState Song;
     Song.NoteTable.assign(3, TNoteEntry{1, 2, 300, 4});
@@ -281,12 +333,23 @@ TEST(NoteTable, ZeroTicksPerQuarterThrowsBeforeTouchingAnything) {
         BuildNoteTable(File, SongEndTick(File), Song);
         FAIL() << "no error";
     } catch (const ENoteTableError& E) {
-        EXPECT_STREQ(E.what(), "Cannot time the notes: the file has 0 ticks per quarter note");
+        EXPECT_STREQ(E.what(), GetParam().Message);
     }
     EXPECT_EQ(Valid(Song), std::vector<TNoteEntry>(3, TNoteEntry{1, 2, 300, 4}));
     EXPECT_EQ(Song.LaneCount, 9);
     EXPECT_EQ(File.Bpm(), Bpm);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    NoteTable, NoTime,
+    testing::Values(TNoTimeCase{0, "Cannot time the notes: the file has 0 ticks per quarter note"},
+                    TNoTimeCase{0xE628,
+                                "Cannot time the notes: the file's time code division -26x40 gives "
+                                "no time"},
+                    TNoTimeCase{0xE700,
+                                "Cannot time the notes: the file's time code division -25x0 gives "
+                                "no time"}),
+    [](const auto& Info) { return "Division" + std::to_string(Info.param.Division); });
 
 TEST(NoteTable, HoldsEveryNoteBeyond250001) {
     constexpr int Count = 250100;

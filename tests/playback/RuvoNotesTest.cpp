@@ -69,6 +69,16 @@ TEST(RuvoNotes, PrintsTheSummaryLineAndOneLinePerEntry) {
     EXPECT_EQ(Summary.Out, SmallSongHeader);
 }
 
+TEST(RuvoNotes, TimeCodeDivisionIsPrintedAsFramesByTicks) {
+    smf::Track T;
+    T.NoteOn(1000, 0, 60, 100).NoteOff(10, 0, 60).EndOfTrack();  // 25 x 40 ticks a second
+    const TRun R = RunNotes(WriteSong("timecode.mid", smf::File(0, 0xE728, {T})));
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out,
+              "# tracks=1 format=0 tpq=-25x40 bpm=0 lanecount=3 lastnote=0 songendtick=1010\n"
+              "0 60 100 1000 1\n");
+}
+
 TEST(RuvoNotes, SongWithoutNotesHasLastNoteMinusOne) {
     smf::Track T;
     T.Tempo(0, 500000).EndOfTrack(100);

@@ -65,7 +65,7 @@ TEST_P(TempoMapTest, TimeOfTick) {
     const TTempoCase& C = GetParam();
     auto File =
         LoadSong(WriteSong(std::string(C.Name) + ".mid", smf::File(1, C.Division, C.Tracks)));
-    const TTempoMap Map(*File, File->TicksPerQuarter());
+    const TTempoMap Map(*File);
     EXPECT_NEAR(double(Map.TimeMs(C.Tick)), double(C.ExpectedMs), 1e-9);
 }
 
@@ -203,6 +203,32 @@ TEST(ChannelStateTest, ResetAllControllersKeepsVolumePanBankAndIgnoresModeMessag
     Expected.Controller[10] = 20;
     Expected.Controller[0] = 2;
     EXPECT_EQ(C, Expected);
+}
+
+TEST(ChannelStateTest, RestoreMessagesReplayTheStateInAnOrderThatWorks) {
+    // Data entry after the parameter numbers, the program after the bank select; increments
+    // are not replayed; bend and pressure last. The messages rebuild the same state.
+    TChannelSnapshot S;
+    TChannelState& C = S[4];
+    C.Controller[6] = 12;   // data entry
+    C.Controller[101] = 0;  // parameter number
+    C.Controller[0] = 1;    // bank select
+    C.Controller[96] = 1;   // increment
+    C.Program = 30;
+    C.PitchBend = 0x2001;
+    C.Pressure = 7;
+    S[15].Controller[7] = 90;
+    const std::vector<TScheduledEvent> M = RestoreMessages(S);
+    std::vector<std::tuple<int, int, int>> Got;
+    for (const TScheduledEvent& E : M) Got.push_back({E.Status, E.Data1, E.Data2});
+    const std::vector<std::tuple<int, int, int>> Expected = {
+        {0xB4, 0, 1},       {0xB4, 101, 0}, {0xB4, 6, 12}, {0xC4, 30, 0},
+        {0xE4, 0x01, 0x40}, {0xD4, 7, 0},   {0xBF, 7, 90}};
+    EXPECT_EQ(Got, Expected);
+    TChannelSnapshot Back = ChannelStateBefore(M, M.size());
+    EXPECT_EQ(Back[4].PitchBend, 0x2001);
+    EXPECT_EQ(Back[15], S[15]);
+    EXPECT_TRUE(RestoreMessages(TChannelSnapshot()).empty());
 }
 
 }  // namespace

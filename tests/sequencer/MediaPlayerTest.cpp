@@ -95,6 +95,28 @@ TEST_F(SilentPlayerTest, PlayAdvancesWithRealTimeStopHoldsAndPlayResumes) {
     Player->Stop();
 }
 
+TEST_F(SilentPlayerTest, PositionIsTheRealTimeSincePlayAtTheMomentOfReading) {
+    // Every read lies within the real time elapsed since Play, to the millisecond; a position
+    // the renderer publishes every few milliseconds lags behind it.
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    Player->SetPosition(10000);
+    const Clock::time_point Called = Clock::now();
+    Player->Play();
+    const Clock::time_point Returned = Clock::now();
+    for (int I = 0; I < 50; ++I) {
+        std::this_thread::sleep_for(1ms);
+        const Clock::time_point Before = Clock::now();
+        const int32_t Position = Player->Position();
+        const Clock::time_point After = Clock::now();
+        const int64_t Least = duration_cast<microseconds>(Before - Returned).count() / 1000;
+        const int64_t Most = duration_cast<microseconds>(After - Called).count() / 1000 + 1;
+        EXPECT_GE(Position - 10000, Least - 1) << "read " << I;
+        EXPECT_LE(Position - 10000, Most) << "read " << I;
+    }
+    Player->Stop();
+}
+
 TEST_F(SilentPlayerTest, SeekWhileStoppedLandsOnTheTargetAndPlayStartsThere) {
     Player->SetPosition(30000);
     EXPECT_EQ(Player->Position(), 30000);

@@ -44,6 +44,13 @@ void Field(std::string& Out, const char* Name, int64_t Value) {
     Put(Out, Value);
 }
 
+void Field(std::string& Out, const char* Name, const std::string& Value) {
+    Out += ' ';
+    Out += Name;
+    Out += '=';
+    Out += Value;
+}
+
 bool WriteAll(const std::string& Text) {
     return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size() &&
            std::fflush(stdout) == 0;
@@ -100,7 +107,7 @@ int main(int argc, char** argv) {
     Out += '#';
     Field(Out, "tracks", MidiFile.NumberOfTracks());
     Field(Out, "format", static_cast<int>(MidiFile.FileFormat()));
-    Field(Out, "tpq", MidiFile.TicksPerQuarter());
+    Field(Out, "tpq", MidiFile.Division().Text());
     Field(Out, "bpm", MidiFile.Bpm());
     Field(Out, "lanecount", Song.LaneCount);
     Field(Out, "lastnote", Song.LastNote);
