@@ -87,7 +87,7 @@ void TMidiOutputPlayer::OpenLoaded(const std::string& FileName, const TMidiFile&
         FNext = 0;
         FStoppedAt = 0;
     }
-    if (File.TicksPerQuarter() <= 0)
+    if (!File.Division().GivesTime())
         throw EMCIDeviceError("Cannot play \"" + SongName(FileName) +
                               "\": the file gives no time division");
     TEventSchedule Schedule = BuildEventSchedule(File);
