@@ -3,11 +3,11 @@
 #include <QActionGroup>
 #include <QLabel>
 #include <QMenu>
-#include <QSettings>
 #include <QTimer>
 
 #include "app/MainForm.h"
 #include "app/PortMenuItem.h"
+#include "app/Settings.h"
 #include "devices/MidiDeviceError.h"
 #include "devices/MidiInput.h"
 
@@ -16,7 +16,6 @@ namespace {
 const char* const kOwnClient = "Ruvo";
 const char* const kOwnPort = "Ruvo";
 const char* const kInputClient = "Ruvo input";
-const char* const kInputKey = "MidiInput";
 constexpr int kPortWatchMs = 1000;  // how soon an unplugged keyboard is noticed
 constexpr int kBannerMessageMs = 5000;
 
@@ -39,9 +38,7 @@ TLiveMidi::TLiveMidi(TRuvo1& Window) : FWindow(Window) {
 
     FBackend = FindMidiBackend();
     OpenOwnPort();
-    const QString Remembered = QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"))
-                                   .value(QLatin1String(kInputKey))
-                                   .toString();
+    const QString Remembered = RememberedMidiInput();
     // A remembered keyboard that is not plugged in now is not an error at start-up.
     if (!Remembered.isEmpty() && FBackend != TMidiBackend::None) {
         const std::vector<std::string> Sources = ListMidiSources(FBackend);
@@ -91,12 +88,11 @@ QString TLiveMidi::InputPort() const {
 }
 
 QString TLiveMidi::SelectInput(const QString& Name) {
-    QSettings Settings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"));
     if (Name.isEmpty()) {
         FChosen.reset();
         FOwnNotesCame = false;
         if (FOwn) FOwn->Arm();
-        Settings.setValue(QLatin1String(kInputKey), QString());
+        RememberMidiInput(QString());
         Changed();
         return {};
     }
@@ -117,7 +113,7 @@ QString TLiveMidi::SelectInput(const QString& Name) {
         Changed();
         return QString::fromStdString(E.what());
     }
-    Settings.setValue(QLatin1String(kInputKey), QString::fromStdString(Port));
+    RememberMidiInput(QString::fromStdString(Port));
     Changed();
     return {};
 }

@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
-#include <QSettings>
 #include <QVBoxLayout>
 #include <array>
 #include <cstdio>
@@ -92,10 +91,7 @@ TRuvo1::TRuvo1(QWidget* Parent)
     CreateMenu();
     AddDesktopFeatures();
     VolumeBanner1 = new TVolumeBanner(centralWidget());
-    MediaPlayer1.SetVolume(
-        ClampedVolume(QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"))
-                          .value(QStringLiteral("Volume"), 0.0)
-                          .toDouble()));
+    MediaPlayer1.SetVolume(ClampedVolume(RememberedVolume()));
 
     Timer1.SetInterval(100);
     Timer1.SetThreadPriority(TThreadPriority::tpTimeCritical);
@@ -353,7 +349,7 @@ void TRuvo1::AfterOpen() {
 
 void TRuvo1::ShowSongTime() {
     ProgressBar1->setTextVisible(Song.FileLoaded);
-    if (Song.FileLoaded) ProgressBar1->setFormat(SeekBarText(Song.SongTime, MediaPlayer1.Length()));
+    if (Song.FileLoaded) ProgressBar1->setFormat(SeekBarText(Song.SongTime, Sequencer.Length()));
 }
 
 void TRuvo1::Close1Click() {
@@ -385,9 +381,7 @@ void TRuvo1::VolumeDown1Click() {
 
 void TRuvo1::SetVolume(double Db, bool Remember) {
     MediaPlayer1.SetVolume(ClampedVolume(Db));
-    if (Remember)
-        QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"))
-            .setValue(QStringLiteral("Volume"), MediaPlayer1.Volume());
+    if (Remember) RememberVolume(MediaPlayer1.Volume());
 }
 
 void TRuvo1::ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t) {

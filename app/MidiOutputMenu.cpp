@@ -3,18 +3,17 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
-#include <QSettings>
 
 #include "app/LiveMidi.h"
 #include "app/MainForm.h"
 #include "app/PortMenuItem.h"
+#include "app/Settings.h"
 #include "devices/MidiOutputPlayer.h"
 #include "devices/MidiOutputPort.h"
 
 namespace {
 
 const char* const kOutputClient = "Ruvo output";
-const char* const kOutputKey = "MidiOutput";
 
 }  // namespace
 
@@ -23,9 +22,7 @@ TMidiOutputMenu::TMidiOutputMenu(TRuvo1& Window) : FWindow(Window) {
     MidiOutput1->setObjectName(QStringLiteral("MidiOutput1"));
     connect(MidiOutput1, &QMenu::aboutToShow, this, &TMidiOutputMenu::FillMenu);
 
-    const QString Remembered = QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"))
-                                   .value(QLatin1String(kOutputKey))
-                                   .toString();
+    const QString Remembered = RememberedMidiOutput();
     // A synthesizer that is not there now leaves the built-in one, without a word at start-up.
     const TMidiBackend Backend = Window.LiveMidi->Backend();
     if (!Remembered.isEmpty() && Backend != TMidiBackend::None) {
@@ -46,12 +43,11 @@ QString TMidiOutputMenu::OutputPort() const {
 QString TMidiOutputMenu::SelectOutput(const QString& Name) {
     // The song stops as with Stop, so that the menu's commands match the sequencer's state.
     if (FWindow.Stop1->isEnabled()) FWindow.StopClick();
-    QSettings Settings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"));
     if (Name.isEmpty()) {
         FWindow.Sequencer.Use(nullptr);
         FPlayer.reset();
         FPort.reset();
-        Settings.setValue(QLatin1String(kOutputKey), QString());
+        RememberMidiOutput(QString());
         return {};
     }
     const TMidiBackend Backend = FWindow.LiveMidi->Backend();
@@ -71,7 +67,7 @@ QString TMidiOutputMenu::SelectOutput(const QString& Name) {
     } catch (const std::exception& E) {
         return QString::fromStdString(E.what());
     }
-    Settings.setValue(QLatin1String(kOutputKey), QString::fromStdString(Port));
+    RememberMidiOutput(QString::fromStdString(Port));
     return {};
 }
 

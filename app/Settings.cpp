@@ -9,6 +9,9 @@ namespace {
 
 const QString LastFolderKey = QStringLiteral("LastFolder");
 const QString SoundFontKey = QStringLiteral("SoundFont");
+const QString VolumeKey = QStringLiteral("Volume");
+const QString MidiInputKey = QStringLiteral("MidiInput");
+const QString MidiOutputKey = QStringLiteral("MidiOutput");
 
 QSettings Store() {
     return QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"));
@@ -38,4 +41,28 @@ QString RememberedSoundFont() {
 
 void RememberSoundFont(const QString& Path) {
     Store().setValue(SoundFontKey, QFileInfo(Path).absoluteFilePath());
+}
+
+double RememberedVolume() {
+    return Store().value(VolumeKey, 0.0).toDouble();
+}
+
+void RememberVolume(double Db) {
+    Store().setValue(VolumeKey, Db);
+}
+
+QString RememberedMidiInput() {
+    return Store().value(MidiInputKey).toString();
+}
+
+void RememberMidiInput(const QString& Port) {
+    Store().setValue(MidiInputKey, Port);
+}
+
+QString RememberedMidiOutput() {
+    return Store().value(MidiOutputKey).toString();
+}
+
+void RememberMidiOutput(const QString& Port) {
+    Store().setValue(MidiOutputKey, Port);
 }

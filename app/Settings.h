@@ -14,3 +14,14 @@ void RememberSongFolder(const QString& SongPath);
 // The SoundFont the user chose, or an empty string for the default one.
 QString RememberedSoundFont();
 void RememberSoundFont(const QString& Path);
+
+// The volume in dB around the playback gain; 0 when none was kept or it is not a number.
+double RememberedVolume();
+void RememberVolume(double Db);
+
+// The MIDI ports chosen for live input and for playing songs; empty for Off and for the
+// built-in synthesizer.
+QString RememberedMidiInput();
+void RememberMidiInput(const QString& Port);
+QString RememberedMidiOutput();
+void RememberMidiOutput(const QString& Port);

@@ -35,6 +35,9 @@ const QString DemoSong = QStringLiteral(RUVO_BIN_DIR "/demo.mid");
 
 // ---- Command line -------------------------------------------------------------------------
 
+// The table names only the options a case sets; the others keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 struct TCommandLineCase {
     const char* Name;
     QStringList Arguments;  // after the program's name
@@ -65,13 +68,13 @@ TEST_P(CommandLine, GivesOptionsOrAnExit) {
 
 const TCommandLineCase CommandLineCases[] = {
     {"Nothing", {}, -1, {}, ""},
-    {"SongOnly", {"song.mid"}, -1, {"song.mid", false, 0, ""}, ""},
+    {"SongOnly", {"song.mid"}, -1, {.File = "song.mid"}, ""},
     {"Everything",
      {"--play", "--mode", "4", "--soundfont", "/x/a.sf2", "/m/song.MID"},
      -1,
-     {"/m/song.MID", true, 4, "/x/a.sf2"},
+     {.File = "/m/song.MID", .Play = true, .Mode = 4, .SoundFont = "/x/a.sf2"},
      ""},
-    {"ModeWithEquals", {"--mode=2"}, -1, {"", false, 2, ""}, ""},
+    {"ModeWithEquals", {"--mode=2"}, -1, {.Mode = 2}, ""},
     {"Help", {"--help"}, 0, {}, "--soundfont <FILE>"},
     {"Version", {"--version"}, 0, {}, "ruvo "},
     {"UnknownOption", {"--loud"}, 1, {}, "Unknown option 'loud'"},
@@ -83,7 +86,7 @@ const TCommandLineCase CommandLineCases[] = {
     {"VolumeAndPorts",
      {"--volume", "-7.5", "--midi-in", "Keys", "--midi-out", "Synth:in"},
      -1,
-     {"", false, 0, "", true, -7.5, "Keys", "Synth:in"},
+     {.HasVolume = true, .VolumeDb = -7.5, .MidiIn = "Keys", .MidiOut = "Synth:in"},
      ""},
     {"VolumeTooLoud", {"--volume", "9"}, 1, {}, "--volume takes a number of dB from -40 to 6"},
     {"VolumeNotANumber", {"--volume", "loud"}, 1, {}, "not \"loud\""},

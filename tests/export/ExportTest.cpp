@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "not-midi.mid"},
         TFailCase{"MissingSong",
                   [](TVideoExportOptions& O) { O.MidiPath = "/nonexistent/gone.mid"; },
-                  "gone.mid: File not found"},
+                  "Cannot open \"gone.mid\":\nFile not found"},
         TFailCase{"MissingSoundFont",
                   [](TVideoExportOptions& O) { O.SoundFont = "/nonexistent/font.sf2"; },
                   "font.sf2\" cannot be loaded"},

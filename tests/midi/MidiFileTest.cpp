@@ -428,7 +428,9 @@ TEST(TimeDivision, TellsTicksPerQuarterFromTimeCode) {
         const TTimeDivision D(C.Word);
         EXPECT_EQ(D.Text(), C.Text);
         EXPECT_EQ(D.GivesTime(), C.GivesTime);
-        if (C.GivesTime) EXPECT_EQ(D.TicksPerMinute(500000), C.TicksPerMinuteAt120);
+        if (C.GivesTime) {
+            EXPECT_EQ(D.TicksPerMinute(500000), C.TicksPerMinuteAt120);
+        }
     }
     // A tempo changes the ticks per minute of a quarter division only.
     EXPECT_EQ(TTimeDivision(96).TicksPerMinute(1000000), 5760);

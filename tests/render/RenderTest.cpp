@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCliCase{"VideoUnderAFile", "@DEMO --video @FILE/x.mp4", 2,
                  "x.mp4\": the folder is missing or not writable"},
         TCliCase{"VideoMissingSong", "/nonexistent/x.mid --video @OUT.mp4", 2,
-                 "x.mid: File not found"},
+                 "Cannot open \"x.mid\":\nFile not found"},
         TCliCase{"Help", "--help", 0, ""}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 

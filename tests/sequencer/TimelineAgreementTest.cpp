@@ -93,7 +93,9 @@ TEST_P(TimelineAgreement, EveryNoteIsPicturedWithinHalfAStepOfItsSound) {
         if ((E.Status & 0xF0) == 0x90 && E.Data2 != 0) Sounds.push_back(E.TimeMs);
     ASSERT_EQ(int32_t(Sounds.size()), Song.LastNote + 1);
     ASSERT_GT(Sounds.size(), 500u);
-    if (GetParam().EndMs >= 0) EXPECT_NEAR(Schedule.EndMs, GetParam().EndMs, 1);
+    if (GetParam().EndMs >= 0) {
+        EXPECT_NEAR(Schedule.EndMs, GetParam().EndMs, 1);
+    }
     double Worst = 0;
     for (size_t I = 0; I < Sounds.size(); ++I)
         Worst = std::max(Worst, std::abs(Song.NoteTable[I].StartTime - Sounds[I]));
