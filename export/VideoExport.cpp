@@ -11,6 +11,7 @@
 #include "export/OfflineShow.h"
 #include "export/VideoEncoder.h"
 #include "export/VideoError.h"
+#include "playback/LoudnessNormalise.h"
 #include "playback/MediaPlayer.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +83,13 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
                        Options.FocalLength},
                       Player);
     Summary.LengthMs = Show.LengthMs();
+    if (Options.Normalise) {
+        // Passes of their own measure the song; then it plays again from the start, where
+        // the show has just started it.
+        NormaliseLoudness(Player, kTailMs);
+        Player.Rewind();
+        Player.Play();
+    }
 
     TVideoFormat Format;
     Format.Width = Summary.Width;

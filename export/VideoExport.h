@@ -14,6 +14,9 @@ struct TVideoExportOptions {
     int FramesPerSecond = 10;       // 10, 30 or 60
     float FocalLength = 0;          // of the cameras; 0: the program's framing scaled to Width
     std::string SoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+    // The sound at the loudness files are published at, as ruvo-wav writes it; false keeps
+    // the playback gain.
+    bool Normalise = true;
 };
 
 struct TVideoExportSummary {

@@ -17,7 +17,7 @@ constexpr const char* Usage =
     "Usage: ruvo-render FILE.mid --out DIR [--mode 1-4] [--seed N] [--size WxH]\n"
     "                   [--from MS] [--to MS] [--every N]\n"
     "       ruvo-render FILE.mid --video OUT.mp4 [--mode 1-4] [--seed N] [--size WxH]\n"
-    "                   [--fps 10|30|60] [--soundfont FILE]\n"
+    "                   [--fps 10|30|60] [--soundfont FILE] [--no-normalise]\n"
     "       ruvo-render --help\n"
     "\n"
     "Plays FILE.mid as Ruvo does after File/Open and Play, but silently and with no window:\n"
@@ -45,6 +45,8 @@ constexpr const char* Usage =
     "                picture held for its 100 ms)\n"
     "  --soundfont FILE  the SoundFont that plays the song\n"
     "                (default /usr/share/sounds/sf2/default-GM.sf2)\n"
+    "  --no-normalise  keep the playback gain (by default the sound comes out at -16 LUFS,\n"
+    "                as ruvo-wav writes it)\n"
     "Video sizes are even: an odd width or height loses its last column or row.\n"
     "Progress is shown on standard error when it is a terminal.\n"
     "\n"
@@ -81,7 +83,10 @@ int main(int argc, char** argv) {
             std::fputs(Usage, stdout);
             return 0;
         }
-        if (Arg.size() > 2 && Arg.substr(0, 2) == "--") {
+        if (Arg == "--no-normalise" || Arg == "--no-normalize") {
+            Video.Normalise = false;
+            VideoOnly = true;
+        } else if (Arg.size() > 2 && Arg.substr(0, 2) == "--") {
             if (I + 1 >= argc) return BadArguments("option " + std::string(Arg) + " needs a value");
             const std::string_view Value = argv[++I];
             const std::string Bad =
@@ -141,7 +146,7 @@ int main(int argc, char** argv) {
     if (WantVideo && PicturesOnly)
         return BadArguments("--from, --to and --every apply to pictures (--out), not to --video");
     if (!WantVideo && VideoOnly)
-        return BadArguments("--fps and --soundfont apply to --video, not to pictures (--out)");
+        return BadArguments("--fps, --soundfont and --no-normalise apply to --video, not to pictures (--out)");
     if (!WantVideo && Options.OutDir.empty())
         return BadArguments("no output folder given (--out DIR), nor a video file (--video FILE)");
     if (Options.FromMs > Options.ToMs) return BadArguments("--from lies after --to");
