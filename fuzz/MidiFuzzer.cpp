@@ -39,26 +39,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                        [&](int32_t P) { Shown.push_back(P); });
         // Everything after the build indexes the table up to LastNote.
         if (Song.LastNote >= 0 && size_t(Song.LastNote) >= Song.NoteTable.size()) __builtin_trap();
-        // Large songs are split between two threads, and the tracks merged by a tournament or
-        // a window of ticks at a time; any song must come out the same every way.
+        // Large songs are split between two threads; any song must come out the same.
         const int32_t Bpm = MidiFile.Bpm();
         const auto Same = [](const TNoteEntry& A, const TNoteEntry& B) {
             return A.Pitch == B.Pitch && A.Velocity == B.Velocity && A.StartTime == B.StartTime &&
                    A.Lane == B.Lane;
         };
-        using TMerge = TNoteTableOptions::TMerge;
-        for (const TMerge Merge : {TMerge::Tournament, TMerge::Windows}) {
-            TSongState Split;
-            std::vector<int32_t> SplitShown;
-            BuildNoteTable(MidiFile, SongEndTick(MidiFile), Split,
-                           [&](int32_t P) { SplitShown.push_back(P); },
-                           {.SplitAbove = 0, .Merge = Merge});
-            if (Split.LastNote != Song.LastNote || Split.LaneCount != Song.LaneCount ||
-                MidiFile.Bpm() != Bpm || SplitShown != Shown ||
-                !std::equal(Song.NoteTable.begin(), Song.NoteTable.begin() + (Song.LastNote + 1),
-                            Split.NoteTable.begin(), Same))
-                __builtin_trap();
-        }
+        TSongState Split;
+        std::vector<int32_t> SplitShown;
+        BuildNoteTable(MidiFile, SongEndTick(MidiFile), Split,
+                       [&](int32_t P) { SplitShown.push_back(P); }, {.SplitAbove = 0});
+        if (Split.LastNote != Song.LastNote || Split.LaneCount != Song.LaneCount ||
+            MidiFile.Bpm() != Bpm || SplitShown != Shown ||
+            !std::equal(Song.NoteTable.begin(), Song.NoteTable.begin() + (Song.LastNote + 1),
+                        Split.NoteTable.begin(), Same))
+            __builtin_trap();
     } catch (const ENoteTableError&) {
     }
 #ifdef RUVO_FUZZ_SCHEDULE

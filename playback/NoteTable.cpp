@@ -374,18 +374,8 @@ public:
         if (Item & kTempoItem)
             Tempo.Apply(uint32_t(Item) & 0xFFFFFF, Tick);
         else
-            *Out++ = Entry(Item, StartTime(Tick), R);
-    }
-    // Room for the next Count notes in merge order, which the caller fills in any order, all
-    // at ticks before the next tempo: Entry(Item, StartTime(Tick), R) for each.
-    TNoteEntry* Take(size_t Count) {
-        TNoteEntry* const At = Out;
-        Out += Count;
-        return At;
-    }
-    int32_t StartTime(int32_t Tick) { return Tempo.StartTime(Tick); }
-    static TNoteEntry Entry(uint64_t Item, int32_t StartTime, uint32_t R) {
-        return {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF), StartTime, int32_t(R)};
+            *Out++ = {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF), Tempo.StartTime(Tick),
+                      int32_t(R)};
     }
 
 private:
@@ -394,7 +384,7 @@ private:
 };
 
 // The tracks' items merged by a tournament over each track's next item: a few comparisons
-// per item, whatever the spread of the song's ticks. See MergeItems.
+// per item, whatever the spread of the song's ticks. See MergeTimed.
 template <class TOnTick>
 void MergeByTournament(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, TOnTick& OnTick) {
     auto KeyOf = [&Cursors](uint32_t R) {
@@ -420,131 +410,19 @@ void MergeByTournament(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, 
     }
 }
 
-// Ticks in one window of MergeByWindows.
-constexpr int64_t kWindowTicks = 2048;
-
-// One item gathered into a window, with its track.
-struct TWindowItem {
-    uint64_t Item;
-    uint32_t Track;
-};
-
-// The tracks' items merged a window of ticks at a time: the items of the window are put in
-// tick order by counting, taking the tracks in index order, which keeps that order and file
-// order among the items of one tick. Each item costs a few steps that do not wait on one
-// another, where the tournament's comparisons form a chain; but every window visits every
-// track and every tick of the window, so this suits songs dense in ticks. See MergeItems.
-template <class TOnTick>
-void MergeByWindows(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, TOnTick& OnTick) {
-    // Per tick of the window: where its next item goes, then its notes' start time.
-    std::vector<uint32_t> Starts(size_t(kWindowTicks) + 1);
-    std::vector<int32_t> Times(Starts.size() - 1);
-    std::vector<const uint64_t*> Ends(Cursors.size());  // of each track's items in the window
-    std::vector<TWindowItem> Sorted;
-    std::vector<TNoteEntry> Entries;
-    int64_t Lo = INT64_MAX;  // the earliest tick left
-    for (const TItemCursor& C : Cursors)
-        if (C.At < C.End) Lo = std::min<int64_t>(Lo, ItemTick(*C.At));
-    while (Lo != INT64_MAX) {
-        OnTick(int32_t(Lo));
-        const int64_t Hi = Lo + kWindowTicks;
-        int64_t Next = INT64_MAX;
-        size_t N = 0;
-        for (size_t R = 0; R < Cursors.size(); ++R) {
-            const TItemCursor& C = Cursors[R];
-            const uint64_t* P = C.At;
-            while (P < C.End && ItemTick(*P) < Hi) ++P;
-            if (P < C.End) Next = std::min<int64_t>(Next, ItemTick(*P));
-            Ends[R] = P;
-            N += size_t(P - C.At);
-        }
-        // Sorted gets the window's items in merge order, unless they go to the table at once.
-        Sorted.clear();
-        if (N * 8 < size_t(kWindowTicks)) {
-            // Too few items to pay for counting through every tick of the window.
-            for (size_t R = 0; R < Cursors.size(); ++R)
-                for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
-                    Sorted.push_back({*C.At, uint32_t(R)});
-            std::stable_sort(Sorted.begin(), Sorted.end(),
-                             [](const TWindowItem& A, const TWindowItem& B) {
-                                 return ItemTick(A.Item) < ItemTick(B.Item);
-                             });
-        } else {
-            std::fill(Starts.begin(), Starts.end(), 0);
-            uint64_t Tempos = 0;
-            for (size_t R = 0; R < Cursors.size(); ++R) {
-                for (const uint64_t* P = Cursors[R].At; P < Ends[R]; ++P) {
-                    ++Starts[size_t(ItemTick(*P) - Lo) + 1];
-                    Tempos |= *P & kTempoItem;
-                }
-            }
-            if (Tempos) {
-                // Tempos change the times of the notes after them: all items go in order.
-                for (size_t T = 1; T < Starts.size(); ++T) Starts[T] += Starts[T - 1];
-                Sorted.resize(N);
-                for (size_t R = 0; R < Cursors.size(); ++R)
-                    for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
-                        Sorted[Starts[size_t(ItemTick(*C.At) - Lo)]++] = {*C.At, uint32_t(R)};
-            } else {
-                // Notes only: each is made at once in its place, timed per tick (in tick order,
-                // as the tempo map serves best), then the window's entries go to the table in
-                // one sweep; written straight to the table in scattered order, they cost more.
-                for (size_t T = 0; T < size_t(kWindowTicks); ++T) {
-                    Times[T] =
-                        Writer.StartTime(int32_t(std::min<int64_t>(Lo + int64_t(T), INT32_MAX)));
-                    Starts[T + 1] += Starts[T];
-                }
-                Entries.resize(N);
-                for (size_t R = 0; R < Cursors.size(); ++R) {
-                    // A local cursor: kept in memory, it cost a store per note.
-                    const uint64_t* P = Cursors[R].At;
-                    for (; P < Ends[R]; ++P) {
-                        const size_t T = size_t(ItemTick(*P) - Lo);
-                        Entries[Starts[T]++] = TTimedWriter::Entry(*P, Times[T], uint32_t(R));
-                    }
-                    Cursors[R].At = P;
-                }
-                std::copy(Entries.begin(), Entries.end(), Writer.Take(N));
-            }
-        }
-        for (const TWindowItem& G : Sorted) Writer.Put(G.Item, ItemTick(G.Item), G.Track);
-        Lo = Next;
-    }
-}
-
-// Whether MergeByWindows is the cheaper merge of the cursors' items: its cost per window
-// (every track and every tick of the window) must stay within a small share of the items.
-bool WindowsPay(const std::vector<TItemCursor>& Cursors) {
-    int64_t Items = 0, First = INT64_MAX, Last = INT64_MIN;
-    for (const TItemCursor& C : Cursors) {
-        if (C.At == C.End) continue;
-        Items += C.End - C.At;
-        First = std::min<int64_t>(First, ItemTick(*C.At));
-        Last = std::max<int64_t>(Last, ItemTick(C.End[-1]));
-    }
-    if (Items == 0) return false;
-    const int64_t Windows = std::min(Items, (Last - First) / kWindowTicks + 1);
-    return Windows * (int64_t(Cursors.size()) + kWindowTicks) <= 2 * Items;
-}
-
 // Merges into Out, room for exactly the notes the cursors hold, the tracks' items (cursor R is
 // track R's) by (tick, track index), taking each track's items at one tick together in file
 // order: the same order as advancing one tick at a time over every track, at a cost that
 // follows the events rather than the length of the song. Notes are timed with the tempo as it
-// stands at their tick, tempos applied in their place; both ways of merging give the same.
-// OnTick(Tick) tells how far the merge has come, before the items at Tick (for the tournament
-// every tick, for windows every window). Out's pages are faulted in first, by the thread that
+// stands at their tick, tempos applied in their place. OnTick(Tick) tells how far the merge has
+// come, before the items at Tick. Out's pages are faulted in first, by the thread that
 // fills them.
 template <class TOnTick>
-void MergeTimed(std::vector<TItemCursor>& Cursors, TNoteTableOptions::TMerge How, TTempoMap& Tempo,
-                TNoteEntry* Out, size_t Notes, TOnTick&& OnTick) {
+void MergeTimed(std::vector<TItemCursor>& Cursors, TTempoMap& Tempo, TNoteEntry* Out,
+                size_t Notes, TOnTick&& OnTick) {
     AdviseBulk(Out, Notes * sizeof(TNoteEntry));
     TTimedWriter Writer(Tempo, Out);
-    using TMerge = TNoteTableOptions::TMerge;
-    if (How == TMerge::Windows || (How == TMerge::Auto && WindowsPay(Cursors)))
-        MergeByWindows(Cursors, Writer, OnTick);
-    else
-        MergeByTournament(Cursors, Writer, OnTick);
+    MergeByTournament(Cursors, Writer, OnTick);
 }
 
 // The tick at which a large song is split between two threads: the weighted median of the
@@ -570,8 +448,7 @@ int32_t SplitTick(const TSongItems& Song) {
 // shows the progress, another merges the later part straight into its place in the table,
 // timed from the tempo in force at the split, which the tempo items alone give.
 void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTimeDivision Division,
-               TTickProgress& Progress, bool Parallel, TNoteTableOptions::TMerge How,
-               TNoteTable& Table) {
+               TTickProgress& Progress, bool Parallel, TNoteTable& Table) {
     const size_t TrackCount = Song.Tracks.size();
     const size_t Notes = size_t(Song.Items - Song.TempoCount);
     Table.resize(Notes);  // entries left to the merges below, which fill every one
@@ -590,7 +467,7 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTimeDivision Division,
     }
     if (!Parallel || EarlierItems == 0 || EarlierItems == Song.Items) {
         for (size_t R = 0; R < TrackCount; ++R) Earlier[R].End = Song.Tracks[R].Last;
-        MergeTimed(Earlier, How, Tempo, Table.data(), Notes, ShowProgress);
+        MergeTimed(Earlier, Tempo, Table.data(), Notes, ShowProgress);
         return;
     }
 
@@ -618,7 +495,7 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTimeDivision Division,
         Worker = std::thread([&]() noexcept {
             try {
                 // A plain store: the other thread reads it only once a millisecond.
-                MergeTimed(Later, How, AtSplit, LaterOut, LaterNotes,
+                MergeTimed(Later, AtSplit, LaterOut, LaterNotes,
                            [&](int32_t Tick) { Reached.store(Tick, std::memory_order_relaxed); });
             } catch (...) {
                 LaterError = std::current_exception();
@@ -627,8 +504,8 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTimeDivision Division,
         });
     } catch (const std::system_error&) {
         // No second thread to be had: this one merges both parts.
-        MergeTimed(Earlier, How, Tempo, Table.data(), EarlierNotes, ShowProgress);
-        MergeTimed(Later, How, Tempo, LaterOut, LaterNotes, ShowProgress);
+        MergeTimed(Earlier, Tempo, Table.data(), EarlierNotes, ShowProgress);
+        MergeTimed(Later, Tempo, LaterOut, LaterNotes, ShowProgress);
         return;
     }
     // Joined on every way out, an exception from this thread's part included.
@@ -638,7 +515,7 @@ void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTimeDivision Division,
             if (Thread.joinable()) Thread.join();
         }
     } Join{Worker};
-    MergeTimed(Earlier, How, Tempo, Table.data(), EarlierNotes, ShowProgress);
+    MergeTimed(Earlier, Tempo, Table.data(), EarlierNotes, ShowProgress);
     // The later part's progress, while it is still merging.
     while (!Done.load(std::memory_order_acquire)) {
         Progress.Reach(Reached.load(std::memory_order_relaxed));
@@ -713,7 +590,7 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         // A large song is collected and merged on two threads.
         const bool Parallel = Events >= Options.SplitAbove;
         const TSongItems Items(MidiFile, EndTick, Events, Parallel);
-        MergeSong(Items, Tempo, Division, TickProgress, Parallel, Options.Merge, Table);
+        MergeSong(Items, Tempo, Division, TickProgress, Parallel, Table);
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);
     }

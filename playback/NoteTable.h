@@ -19,10 +19,6 @@ struct TNoteTableOptions {
     // A song of several tracks with at least this many events is split at a tick, and the
     // parts merged on two threads. Progress is still reported on the calling thread.
     int64_t SplitAbove = int64_t(1) << 18;
-    // How the tracks of a song of several are merged: by a tournament over their next events,
-    // or a window of ticks at a time. Auto takes windows where the song is dense in ticks.
-    enum class TMerge { Auto, Tournament, Windows };
-    TMerge Merge = TMerge::Auto;
 };
 
 // Fills Song.NoteTable, Song.LastNote and Song.LaneCount from the loaded file, writing
