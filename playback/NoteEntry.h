@@ -20,9 +20,8 @@ struct TNoteEntry {
 };
 
 // Leaves an element that is made without a value as the memory holds it: resize() then only
-// sets the size, and a table of a million notes can be filled by two threads at once, each
-// faulting in its own part, instead of being cleared by one thread and written again. An
-// element made with a value, or copied, is made as usual.
+// sets the size, and a table of a million notes is written once instead of being cleared
+// first. An element made with a value, or copied, is made as usual.
 template <class T>
 struct TFillLaterAllocator : std::allocator<T> {
     using value_type = T;

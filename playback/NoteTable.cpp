@@ -1,14 +1,8 @@
 #include "playback/NoteTable.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <climits>
 #include <cmath>
-#include <exception>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -250,21 +244,10 @@ void ReserveBulkVector(TVector& V, int64_t Count) {
 // tracks moves one dense word per event instead of the whole events, note ends included.
 constexpr uint64_t kTempoItem = uint64_t(1) << 31;
 
-int32_t ItemTick(uint64_t Item) {
-    return int32_t(Item >> 32);
-}
-
-// A tempo item of some track, for the tempo in force where a song is split.
-struct TTempoItem {
-    int32_t Tick;
-    uint32_t UsPerQuarter;
-};
-
 // One track's items, in file order and so in tick order.
 struct TTrackItems {
     uint64_t* First = nullptr;
     uint64_t* Last = nullptr;
-    std::vector<TTempoItem> Tempos;
 };
 
 // The walk of a song's tracks takes a track's next event only when its tick comes up, so a
@@ -286,65 +269,27 @@ void CollectItems(const TMidiTrack& Track, int32_t EndTick, TTrackItems& Out) {
         P += (uint32_t(uint8_t(E.Status - 0x90)) < 16u) & (E.NoteLength > 0);
         if (E.Status == 0xFF && E.Data1 == 0x51) {
             // A tempo that changes nothing is left out: it would not change a single time.
-            if (const uint32_t T = TempoOf(E)) {
-                *P++ = At | kTempoItem | T;
-                Out.Tempos.push_back({Tick, T});
-            }
+            if (const uint32_t T = TempoOf(E)) *P++ = At | kTempoItem | T;
         }
     }
     Out.Last = P;
 }
 
-// Runs Work(I, Slot) for I in 0..N-1, on this thread (Slot 0) and, when Parallel, one more
-// (Slot 1); each I once. Errors are kept per I and the first in I order is thrown, after both
-// threads are done.
-template <class TWork>
-void ForEachTrack(size_t N, bool Parallel, TWork&& Work) {
-    std::vector<std::exception_ptr> Errors(N);
-    std::atomic<size_t> Next{0};
-    auto Run = [&](int Slot) noexcept {
-        for (size_t I; (I = Next.fetch_add(1, std::memory_order_relaxed)) < N;) {
-            try {
-                Work(I, Slot);
-            } catch (...) {
-                Errors[I] = std::current_exception();
-            }
-        }
-    };
-    std::thread Helper;
-    if (Parallel && N > 1) {
-        try {
-            Helper = std::thread(Run, 1);
-        } catch (const std::system_error&) {
-            // Without a second thread this one does it all.
-        }
-    }
-    Run(0);
-    if (Helper.joinable()) Helper.join();
-    for (const std::exception_ptr& E : Errors)
-        if (E) std::rethrow_exception(E);
-}
-
-// Every track's items. Each collecting thread appends the tracks it takes to a block of its
-// own with room for every event of the song, of which only the pages filled cost memory.
+// Every track's items, one after another in a block with room for every event of the song, of
+// which only the pages filled cost memory.
 class TSongItems {
 public:
-    TSongItems(const TMidiFile& MidiFile, int32_t EndTick, int64_t Events, bool Parallel) {
-        const size_t Bytes = std::max<size_t>(size_t(Events) * sizeof(uint64_t), 1);
-        uint64_t* Room[2] = {};
-        for (int Slot = 0; Slot < (Parallel ? 2 : 1); ++Slot) {
-            Blocks[Slot].Reserve(Bytes);
-            Room[Slot] = reinterpret_cast<uint64_t*>(Blocks[Slot].Data);
-        }
+    TSongItems(const TMidiFile& MidiFile, int32_t EndTick, int64_t Events) {
+        Block.Reserve(std::max<size_t>(size_t(Events) * sizeof(uint64_t), 1));
+        uint64_t* Room = reinterpret_cast<uint64_t*>(Block.Data);
         Tracks.resize(size_t(MidiFile.NumberOfTracks()));
-        ForEachTrack(Tracks.size(), Parallel, [&](size_t R, int Slot) {
-            Tracks[R].First = Room[Slot];
+        for (size_t R = 0; R < Tracks.size(); ++R) {
+            Tracks[R].First = Room;
             CollectItems(*MidiFile.TrackAt(int32_t(R)), EndTick, Tracks[R]);
-            Room[Slot] = Tracks[R].Last;
-        });
-        for (const TTrackItems& T : Tracks) {
-            Items += T.Last - T.First;
-            TempoCount += int64_t(T.Tempos.size());
+            Room = Tracks[R].Last;
+            Items += Room - Tracks[R].First;
+            TempoCount += std::count_if(Tracks[R].First, Room,
+                                        [](uint64_t I) { return (I & kTempoItem) != 0; });
         }
     }
 
@@ -353,7 +298,7 @@ public:
     int64_t TempoCount = 0;
 
 private:
-    TBulkBlock Blocks[2];
+    TBulkBlock Block;
 };
 
 // Where a merge stands in one track's items.
@@ -415,8 +360,7 @@ void MergeByTournament(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, 
 // order: the same order as advancing one tick at a time over every track, at a cost that
 // follows the events rather than the length of the song. Notes are timed with the tempo as it
 // stands at their tick, tempos applied in their place. OnTick(Tick) tells how far the merge has
-// come, before the items at Tick. Out's pages are faulted in first, by the thread that
-// fills them.
+// come, before the items at Tick. Out's pages are faulted in first.
 template <class TOnTick>
 void MergeTimed(std::vector<TItemCursor>& Cursors, TTempoMap& Tempo, TNoteEntry* Out,
                 size_t Notes, TOnTick&& OnTick) {
@@ -425,106 +369,15 @@ void MergeTimed(std::vector<TItemCursor>& Cursors, TTempoMap& Tempo, TNoteEntry*
     MergeByTournament(Cursors, Writer, OnTick);
 }
 
-// The tick at which a large song is split between two threads: the weighted median of the
-// tracks' middle items, which halves the notes of a song whose tracks run through its whole
-// length, as songs of many events do. 0 without items.
-int32_t SplitTick(const TSongItems& Song) {
-    std::vector<std::pair<int32_t, int64_t>> Middles;
-    for (const TTrackItems& T : Song.Tracks) {
-        const int64_t Count = T.Last - T.First;
-        if (Count > 0) Middles.push_back({ItemTick(T.First[Count / 2]), Count});
-    }
-    std::sort(Middles.begin(), Middles.end());
-    int64_t Sum = 0;
-    for (const auto& [Tick, Count] : Middles) {
-        Sum += Count;
-        if (2 * Sum >= Song.Items) return Tick;
-    }
-    return 0;
-}
-
 // Builds the table of a song of several tracks from its items into Table, sized to its notes.
-// Split between two threads at a tick when Parallel: this thread merges the earlier part and
-// shows the progress, another merges the later part straight into its place in the table,
-// timed from the tempo in force at the split, which the tempo items alone give.
-void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTimeDivision Division,
-               TTickProgress& Progress, bool Parallel, TNoteTable& Table) {
-    const size_t TrackCount = Song.Tracks.size();
+void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTickProgress& Progress,
+               TNoteTable& Table) {
     const size_t Notes = size_t(Song.Items - Song.TempoCount);
-    Table.resize(Notes);  // entries left to the merges below, which fill every one
-    auto ShowProgress = [&](int32_t Tick) { Progress.Reach(Tick); };
-
-    std::vector<TItemCursor> Earlier(TrackCount), Later(TrackCount);
-    const int32_t Split = SplitTick(Song);
-    int64_t EarlierItems = 0;
-    for (size_t R = 0; R < TrackCount; ++R) {
-        const TTrackItems& T = Song.Tracks[R];
-        const uint64_t* Lo =
-            std::partition_point(T.First, T.Last, [&](uint64_t I) { return ItemTick(I) < Split; });
-        Earlier[R] = {T.First, Lo};
-        Later[R] = {Lo, T.Last};
-        EarlierItems += Lo - T.First;
-    }
-    if (!Parallel || EarlierItems == 0 || EarlierItems == Song.Items) {
-        for (size_t R = 0; R < TrackCount; ++R) Earlier[R].End = Song.Tracks[R].Last;
-        MergeTimed(Earlier, Tempo, Table.data(), Notes, ShowProgress);
-        return;
-    }
-
-    // The tempo items in merge order: by tick, and at one tick by track and then file order.
-    std::vector<TTempoItem> Tempos;
-    Tempos.reserve(size_t(Song.TempoCount));
-    for (const TTrackItems& T : Song.Tracks)
-        Tempos.insert(Tempos.end(), T.Tempos.begin(), T.Tempos.end());
-    std::stable_sort(Tempos.begin(), Tempos.end(),
-                     [](const TTempoItem& A, const TTempoItem& B) { return A.Tick < B.Tick; });
-    const auto LaterTempos = std::partition_point(
-        Tempos.begin(), Tempos.end(), [&](const TTempoItem& T) { return T.Tick < Split; });
-    // The later part's own map; the file's Bpm is written by this thread alone, in order.
-    TTempoMap AtSplit(nullptr, Division);
-    for (auto T = Tempos.begin(); T != LaterTempos; ++T) AtSplit.Apply(T->UsPerQuarter, T->Tick);
-    const size_t EarlierNotes = size_t(EarlierItems - (LaterTempos - Tempos.begin()));
-    TNoteEntry* const LaterOut = Table.data() + EarlierNotes;
-    const size_t LaterNotes = Notes - EarlierNotes;
-
-    std::atomic<int32_t> Reached{INT32_MIN};  // a tick the later part has merged up to
-    std::atomic<bool> Done{false};
-    std::exception_ptr LaterError;
-    std::thread Worker;
-    try {
-        Worker = std::thread([&]() noexcept {
-            try {
-                // A plain store: the other thread reads it only once a millisecond.
-                MergeTimed(Later, AtSplit, LaterOut, LaterNotes,
-                           [&](int32_t Tick) { Reached.store(Tick, std::memory_order_relaxed); });
-            } catch (...) {
-                LaterError = std::current_exception();
-            }
-            Done.store(true, std::memory_order_release);
-        });
-    } catch (const std::system_error&) {
-        // No second thread to be had: this one merges both parts.
-        MergeTimed(Earlier, Tempo, Table.data(), EarlierNotes, ShowProgress);
-        MergeTimed(Later, Tempo, LaterOut, LaterNotes, ShowProgress);
-        return;
-    }
-    // Joined on every way out, an exception from this thread's part included.
-    struct TJoin {
-        std::thread& Thread;
-        ~TJoin() {
-            if (Thread.joinable()) Thread.join();
-        }
-    } Join{Worker};
-    MergeTimed(Earlier, Tempo, Table.data(), EarlierNotes, ShowProgress);
-    // The later part's progress, while it is still merging.
-    while (!Done.load(std::memory_order_acquire)) {
-        Progress.Reach(Reached.load(std::memory_order_relaxed));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    Worker.join();
-    if (LaterError) std::rethrow_exception(LaterError);
-    // The later tempos, for the file's Bpm, as the merge would have applied them.
-    for (auto T = LaterTempos; T != Tempos.end(); ++T) Tempo.Apply(T->UsPerQuarter, T->Tick);
+    Table.resize(Notes);  // entries left to the merge, which fills every one
+    std::vector<TItemCursor> Cursors;
+    Cursors.reserve(Song.Tracks.size());
+    for (const TTrackItems& T : Song.Tracks) Cursors.push_back({T.First, T.Last});
+    MergeTimed(Cursors, Tempo, Table.data(), Notes, [&](int32_t Tick) { Progress.Reach(Tick); });
 }
 }  // namespace
 
@@ -542,7 +395,7 @@ int32_t SongEndTick(const TMidiFile& MidiFile) {
 }
 
 void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
-                    const TBuildProgress& Progress, const TNoteTableOptions& Options) {
+                    const TBuildProgress& Progress) {
     const TTimeDivision Division = MidiFile.Division();
     if (!Division.GivesTime()) {
         if (!Division.IsTimeCode())
@@ -587,10 +440,8 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         int64_t Events = 0;
         for (int32_t R = 0; R < TrackCount; ++R) Events += MidiFile.TrackAt(R)->EventCount();
         TTickProgress TickProgress(EndTick, Sink);
-        // A large song is collected and merged on two threads.
-        const bool Parallel = Events >= Options.SplitAbove;
-        const TSongItems Items(MidiFile, EndTick, Events, Parallel);
-        MergeSong(Items, Tempo, Division, TickProgress, Parallel, Table);
+        const TSongItems Items(MidiFile, EndTick, Events);
+        MergeSong(Items, Tempo, TickProgress, Table);
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);
     }

@@ -392,11 +392,9 @@ TEST(NoteTable, SongEndTickIsTheLatestTrackEnd) {
     EXPECT_EQ(SongEndTick(File), 0);
 }
 
-std::vector<int32_t> Positions(TMidiFile& File, int32_t End, TSongState& Song,
-                               const TNoteTableOptions& Options = {}) {
+std::vector<int32_t> Positions(TMidiFile& File, int32_t End, TSongState& Song) {
     std::vector<int32_t> Shown;
-    BuildNoteTable(
-        File, End, Song, [&](int32_t P) { Shown.push_back(P); }, Options);
+    BuildNoteTable(File, End, Song, [&](int32_t P) { Shown.push_back(P); });
     return Shown;
 }
 
@@ -526,25 +524,21 @@ smf::Bytes RandomFile(std::mt19937& Rng, bool InOrder = false, bool Dense = fals
     return smf::File(1, Pick(3) == 0 ? 7 : 96, Ts);
 }
 
-// On one thread, and split at a tick between two (as large songs are) however small the file.
 void ExpectSameAsTickByTick(const smf::Bytes& Bytes) {
     TMidiFile Slow;
     Load(Slow, Bytes);
     const int32_t End = SongEndTick(Slow);
     ASSERT_LE(End, 200000) << "too long for the tick-by-tick walk";
     const TWalk Expected = TickByTick(Slow, End);
-    for (const int64_t SplitAbove : {int64_t(1) << 40, int64_t(0)}) {
-        SCOPED_TRACE(SplitAbove == 0 ? "split" : "one thread");
-        TMidiFile Fast;
-        Load(Fast, Bytes);
-        TSongState Song;
-        Song.NoteTable.assign(50, TNoteEntry{-1, -1, -1, -1});  // a larger earlier song
-        const std::vector<int32_t> Shown = Positions(Fast, End, Song, {.SplitAbove = SplitAbove});
-        EXPECT_EQ(Valid(Song), Expected.Table);
-        EXPECT_EQ(Song.LaneCount, Expected.LaneCount);
-        EXPECT_EQ(Fast.Bpm(), Expected.Bpm);
-        EXPECT_EQ(Shown, Expected.Progress);
-    }
+    TMidiFile Fast;
+    Load(Fast, Bytes);
+    TSongState Song;
+    Song.NoteTable.assign(50, TNoteEntry{-1, -1, -1, -1});  // a larger earlier song
+    const std::vector<int32_t> Shown = Positions(Fast, End, Song);
+    EXPECT_EQ(Valid(Song), Expected.Table);
+    EXPECT_EQ(Song.LaneCount, Expected.LaneCount);
+    EXPECT_EQ(Fast.Bpm(), Expected.Bpm);
+    EXPECT_EQ(Shown, Expected.Progress);
 }
 
 void PrintTo(const TWalkCase& C, std::ostream* Os) {
@@ -567,7 +561,7 @@ TEST(FastWalk, EqualsTickByTickWalkOnRandomFiles) {
         ExpectSameAsTickByTick(RandomFile(Rng));
         if (HasFailure()) break;
     }
-    // Files whose every event is reached, so that both parts of a split hold notes and tempos.
+    // Files whose every event is reached, tempos and notes alike.
     for (int I = 0; I < 300; ++I) {
         SCOPED_TRACE("file in order " + std::to_string(I));
         ExpectSameAsTickByTick(RandomFile(Rng, true));
