@@ -240,6 +240,7 @@ constexpr uint64_t kTempoItem = uint64_t(1) << 31;
 struct TTrackItems {
     uint64_t* First = nullptr;
     uint64_t* Last = nullptr;
+    int64_t Tempos = 0;
 };
 
 // The walk of a song's tracks takes a track's next event only when its tick comes up, so a
@@ -261,7 +262,10 @@ void CollectItems(const TMidiTrack& Track, int32_t EndTick, TTrackItems& Out) {
         P += (uint32_t(uint8_t(E.Status - 0x90)) < 16u) & (E.NoteLength > 0);
         if (E.Status == 0xFF && E.Data1 == 0x51) {
             // A tempo that changes nothing is left out: it would not change a single time.
-            if (const uint32_t T = TempoOf(E)) *P++ = At | kTempoItem | T;
+            if (const uint32_t T = TempoOf(E)) {
+                *P++ = At | kTempoItem | T;
+                ++Out.Tempos;
+            }
         }
     }
     Out.Last = P;
@@ -283,8 +287,7 @@ public:
             CollectItems(*MidiFile.TrackAt(int32_t(R)), EndTick, Tracks[R]);
             Room = Tracks[R].Last;
             Items += Room - Tracks[R].First;
-            TempoCount += std::count_if(Tracks[R].First, Room,
-                                        [](uint64_t I) { return (I & kTempoItem) != 0; });
+            TempoCount += Tracks[R].Tempos;
         }
     }
 
