@@ -28,8 +28,8 @@ long double RoundHalfEven(long double X) {
 // is the ticks per minute, which a time code division fixes whatever the tempo events say.
 class TTempoMap {
 public:
-    // File, when given, has its Bpm written at every tempo applied. Division gives time.
-    TTempoMap(TMidiFile* MidiFile, TTimeDivision Division) : File(MidiFile), Division(Division) {
+    // File has its Bpm written at every tempo applied. Division gives time.
+    TTempoMap(TMidiFile& MidiFile, TTimeDivision Division) : File(MidiFile), Division(Division) {
         SetTempo(500000);  // the sequencer's default of 120 bpm until the first tempo event
     }
 
@@ -51,7 +51,7 @@ public:
         // Exact, never rounded: a rounding at every tempo event adds up over many of them and
         // moves the pictures away from the sound.
         OffsetMs = OffsetMs + Ticks(Tick) / BQ * 60000;
-        if (File) File->SetBpm(static_cast<int32_t>(60000000u / UsPerQuarter));
+        File.SetBpm(static_cast<int32_t>(60000000u / UsPerQuarter));
         SetTempo(UsPerQuarter);
         TempoTick = Tick;
         HaveSpan = false;
@@ -102,7 +102,7 @@ private:
     }
     void SetTempo(uint32_t UsPerQuarter) { BQ = Division.TicksPerMinute(UsPerQuarter); }
 
-    TMidiFile* File;
+    TMidiFile& File;
     const TTimeDivision Division;
     long double BQ = 0;
     long double OffsetMs = 0;
@@ -404,7 +404,7 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
     }
 
     const int32_t TrackCount = MidiFile.NumberOfTracks();
-    TTempoMap Tempo(&MidiFile, Division);
+    TTempoMap Tempo(MidiFile, Division);
     TProgressSink Sink(Progress);
     uint8_t LaneCount = 0;
 
