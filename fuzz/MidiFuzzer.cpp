@@ -1,12 +1,9 @@
 // Feeds arbitrary bytes through the whole path a song takes before it is heard: the reader,
-// the note table (built on one thread and split between two, which must agree), and (when
-// built in) the sequencer's event schedule.
+// the note table, and (when built in) the sequencer's event schedule.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <vector>
 
 #include "midi/MidiError.h"
 #include "midi/MidiFile.h"
@@ -34,31 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     TSongState Song;
     try {
-        std::vector<int32_t> Shown;
-        BuildNoteTable(MidiFile, SongEndTick(MidiFile), Song,
-                       [&](int32_t P) { Shown.push_back(P); });
+        BuildNoteTable(MidiFile, SongEndTick(MidiFile), Song, [](int32_t) {});
         // Everything after the build indexes the table up to LastNote.
         if (Song.LastNote >= 0 && size_t(Song.LastNote) >= Song.NoteTable.size()) __builtin_trap();
-        // Large songs are split between two threads, and the tracks merged by a tournament or
-        // a window of ticks at a time; any song must come out the same every way.
-        const int32_t Bpm = MidiFile.Bpm();
-        const auto Same = [](const TNoteEntry& A, const TNoteEntry& B) {
-            return A.Pitch == B.Pitch && A.Velocity == B.Velocity && A.StartTime == B.StartTime &&
-                   A.Lane == B.Lane;
-        };
-        using TMerge = TNoteTableOptions::TMerge;
-        for (const TMerge Merge : {TMerge::Tournament, TMerge::Windows}) {
-            TSongState Split;
-            std::vector<int32_t> SplitShown;
-            BuildNoteTable(MidiFile, SongEndTick(MidiFile), Split,
-                           [&](int32_t P) { SplitShown.push_back(P); },
-                           {.SplitAbove = 0, .Merge = Merge});
-            if (Split.LastNote != Song.LastNote || Split.LaneCount != Song.LaneCount ||
-                MidiFile.Bpm() != Bpm || SplitShown != Shown ||
-                !std::equal(Song.NoteTable.begin(), Song.NoteTable.begin() + (Song.LastNote + 1),
-                            Split.NoteTable.begin(), Same))
-                __builtin_trap();
-        }
     } catch (const ENoteTableError&) {
     }
 #ifdef RUVO_FUZZ_SCHEDULE

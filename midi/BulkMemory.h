@@ -6,6 +6,10 @@
 // Memory for the large arrays a song load fills at once (events, note table). Page faults
 // dominated the load of a million-note song, so big blocks are mapped on their own, backed by
 // huge pages where the kernel allows, and faulted in with one call instead of one trap per page.
+// Measured with blackmidi_run (medians of 4 alternated runs on a busy machine), plain heap
+// memory instead made the read of million.mid 385 ms instead of 234 and its note table 125
+// instead of 68, of a whole open of about 715 ms; the read of onetrack.mid 192 ms instead of
+// 39, of a whole open of about 160 ms.
 
 // At least Bytes of memory aligned for any object; throws std::bad_alloc.
 void* AllocateBulk(size_t Bytes);

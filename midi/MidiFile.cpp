@@ -12,7 +12,6 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,9 +25,6 @@ namespace {
 // threads would cost more than they save.
 constexpr size_t kParallelAbove = size_t(1) << 20;
 
-// A file at least this large is read in two halves at once.
-constexpr size_t kSplitReadAbove = size_t(4) << 20;
-
 // Reads up to Bytes at Offset of the file into Data. Returns how many came before the end of
 // the file (it may have shrunk since its size was taken) or an error, which sets Errno.
 size_t ReadAt(int Fd, uint8_t* Data, size_t Bytes, uint64_t Offset, int& Errno) {
@@ -41,34 +37,6 @@ size_t ReadAt(int Fd, uint8_t* Data, size_t Bytes, uint64_t Offset, int& Errno) 
         Done += size_t(N);
     }
     return Done;
-}
-
-// Reads the first Size bytes of the file into Data, a block that is faulted in as it is
-// written. A large file is read in two halves on two threads, which share the copying and the
-// faulting in. Returns the bytes read from the start up to the first shortfall, whose error
-// (if any) is in Errno.
-size_t ReadWhole(int Fd, uint8_t* Data, size_t Size, int& Errno) {
-    if (Size < kSplitReadAbove) return ReadAt(Fd, Data, Size, 0, Errno);
-    const size_t Half = Size / 2 & ~((size_t(2) << 20) - 1);  // whole huge pages each
-    size_t SecondDone = 0;
-    int SecondErrno = 0;
-    auto ReadSecond = [&]() noexcept {
-        SecondDone = ReadAt(Fd, Data + Half, Size - Half, Half, SecondErrno);
-    };
-    std::thread Helper;
-    try {
-        Helper = std::thread(ReadSecond);
-    } catch (const std::system_error&) {
-        // Without a second thread this one reads both halves.
-    }
-    const size_t FirstDone = ReadAt(Fd, Data, Half, 0, Errno);
-    if (Helper.joinable())
-        Helper.join();
-    else
-        ReadSecond();
-    if (FirstDone < Half) return FirstDone;
-    Errno = SecondErrno;
-    return Half + SecondDone;
 }
 
 [[noreturn]] void Fail(const std::string& Message) {
@@ -259,7 +227,7 @@ void TMidiFile::LoadFile() {
             Fail("Out of memory");
         }
         int ReadErrno = 0;
-        const size_t Done = ReadWhole(Fd, Image.Data, size_t(Size), ReadErrno);
+        const size_t Done = ReadAt(Fd, Image.Data, size_t(Size), 0, ReadErrno);
         LoadImage(Image.Data, size_t(Size), Done, ReadErrno);
         return;
     }

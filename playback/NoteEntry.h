@@ -20,9 +20,8 @@ struct TNoteEntry {
 };
 
 // Leaves an element that is made without a value as the memory holds it: resize() then only
-// sets the size, and a table of a million notes can be filled by two threads at once, each
-// faulting in its own part, instead of being cleared by one thread and written again. An
-// element made with a value, or copied, is made as usual.
+// sets the size, and a table of a million notes is written once instead of being cleared
+// first. An element made with a value, or copied, is made as usual.
 template <class T>
 struct TFillLaterAllocator : std::allocator<T> {
     using value_type = T;
@@ -36,8 +35,8 @@ struct TFillLaterAllocator : std::allocator<T> {
 
     // A large table gets a block of its own on huge pages, of which only the pages written
     // cost memory (see midi/BulkMemory.h). On a virtual machine the first touch of every small
-    // page of the heap traps to the host; for the 14 MB of a million notes that was as much
-    // as all the work of filling them.
+    // page of the heap traps to the host: with the note table's other bulk blocks this keeps
+    // about 110 ms, some 15 % of the whole open, off million.mid (see TSongItems).
     T* allocate(size_t N) {
         if (N > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
         return static_cast<T*>(ProvideBulk(std::max<size_t>(N * sizeof(T), 1)));

@@ -1,14 +1,8 @@
 #include "playback/NoteTable.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <climits>
 #include <cmath>
-#include <exception>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,8 +28,8 @@ long double RoundHalfEven(long double X) {
 // is the ticks per minute, which a time code division fixes whatever the tempo events say.
 class TTempoMap {
 public:
-    // File, when given, has its Bpm written at every tempo applied. Division gives time.
-    TTempoMap(TMidiFile* MidiFile, TTimeDivision Division) : File(MidiFile), Division(Division) {
+    // File has its Bpm written at every tempo applied. Division gives time.
+    TTempoMap(TMidiFile& MidiFile, TTimeDivision Division) : File(MidiFile), Division(Division) {
         SetTempo(500000);  // the sequencer's default of 120 bpm until the first tempo event
     }
 
@@ -57,7 +51,7 @@ public:
         // Exact, never rounded: a rounding at every tempo event adds up over many of them and
         // moves the pictures away from the sound.
         OffsetMs = OffsetMs + Ticks(Tick) / BQ * 60000;
-        if (File) File->SetBpm(static_cast<int32_t>(60000000u / UsPerQuarter));
+        File.SetBpm(static_cast<int32_t>(60000000u / UsPerQuarter));
         SetTempo(UsPerQuarter);
         TempoTick = Tick;
         HaveSpan = false;
@@ -108,7 +102,7 @@ private:
     }
     void SetTempo(uint32_t UsPerQuarter) { BQ = Division.TicksPerMinute(UsPerQuarter); }
 
-    TMidiFile* File;
+    TMidiFile& File;
     const TTimeDivision Division;
     long double BQ = 0;
     long double OffsetMs = 0;
@@ -236,35 +230,17 @@ private:
     std::vector<uint32_t> Losers;
 };
 
-// Room for a large array before it is filled, on huge pages where the kernel allows: page
-// faults were a large part of a big song's build.
-template <class TVector>
-void ReserveBulkVector(TVector& V, int64_t Count) {
-    V.reserve(size_t(Count));
-    AdviseBulk(V.data(), V.capacity() * sizeof(typename TVector::value_type));
-}
-
 // The events of a track that the table is built from, each packed in 64 bits: the tick above
 // (never negative), and below either a note's velocity and key or, with the top bit set, a
 // tempo's microseconds per quarter. Collected per track first, so that the merge of many
 // tracks moves one dense word per event instead of the whole events, note ends included.
 constexpr uint64_t kTempoItem = uint64_t(1) << 31;
 
-int32_t ItemTick(uint64_t Item) {
-    return int32_t(Item >> 32);
-}
-
-// A tempo item of some track, for the tempo in force where a song is split.
-struct TTempoItem {
-    int32_t Tick;
-    uint32_t UsPerQuarter;
-};
-
 // One track's items, in file order and so in tick order.
 struct TTrackItems {
     uint64_t* First = nullptr;
     uint64_t* Last = nullptr;
-    std::vector<TTempoItem> Tempos;
+    int64_t Tempos = 0;
 };
 
 // The walk of a song's tracks takes a track's next event only when its tick comes up, so a
@@ -288,63 +264,30 @@ void CollectItems(const TMidiTrack& Track, int32_t EndTick, TTrackItems& Out) {
             // A tempo that changes nothing is left out: it would not change a single time.
             if (const uint32_t T = TempoOf(E)) {
                 *P++ = At | kTempoItem | T;
-                Out.Tempos.push_back({Tick, T});
+                ++Out.Tempos;
             }
         }
     }
     Out.Last = P;
 }
 
-// Runs Work(I, Slot) for I in 0..N-1, on this thread (Slot 0) and, when Parallel, one more
-// (Slot 1); each I once. Errors are kept per I and the first in I order is thrown, after both
-// threads are done.
-template <class TWork>
-void ForEachTrack(size_t N, bool Parallel, TWork&& Work) {
-    std::vector<std::exception_ptr> Errors(N);
-    std::atomic<size_t> Next{0};
-    auto Run = [&](int Slot) noexcept {
-        for (size_t I; (I = Next.fetch_add(1, std::memory_order_relaxed)) < N;) {
-            try {
-                Work(I, Slot);
-            } catch (...) {
-                Errors[I] = std::current_exception();
-            }
-        }
-    };
-    std::thread Helper;
-    if (Parallel && N > 1) {
-        try {
-            Helper = std::thread(Run, 1);
-        } catch (const std::system_error&) {
-            // Without a second thread this one does it all.
-        }
-    }
-    Run(0);
-    if (Helper.joinable()) Helper.join();
-    for (const std::exception_ptr& E : Errors)
-        if (E) std::rethrow_exception(E);
-}
-
-// Every track's items. Each collecting thread appends the tracks it takes to a block of its
-// own with room for every event of the song, of which only the pages filled cost memory.
+// Every track's items, one after another in a block with room for every event of the song, of
+// which only the pages filled cost memory. This block, the table's allocator and the faulting in
+// of the table before the merge (bulk memory on huge pages, see midi/BulkMemory.h) together
+// made the note table of million.mid 51 ms instead of 165 ms on the heap: about 15 % of its
+// whole open of 710 ms (blackmidi_run, medians of 4 alternated runs on a busy machine).
 class TSongItems {
 public:
-    TSongItems(const TMidiFile& MidiFile, int32_t EndTick, int64_t Events, bool Parallel) {
-        const size_t Bytes = std::max<size_t>(size_t(Events) * sizeof(uint64_t), 1);
-        uint64_t* Room[2] = {};
-        for (int Slot = 0; Slot < (Parallel ? 2 : 1); ++Slot) {
-            Blocks[Slot].Reserve(Bytes);
-            Room[Slot] = reinterpret_cast<uint64_t*>(Blocks[Slot].Data);
-        }
+    TSongItems(const TMidiFile& MidiFile, int32_t EndTick, int64_t Events) {
+        Block.Reserve(std::max<size_t>(size_t(Events) * sizeof(uint64_t), 1));
+        uint64_t* Room = reinterpret_cast<uint64_t*>(Block.Data);
         Tracks.resize(size_t(MidiFile.NumberOfTracks()));
-        ForEachTrack(Tracks.size(), Parallel, [&](size_t R, int Slot) {
-            Tracks[R].First = Room[Slot];
+        for (size_t R = 0; R < Tracks.size(); ++R) {
+            Tracks[R].First = Room;
             CollectItems(*MidiFile.TrackAt(int32_t(R)), EndTick, Tracks[R]);
-            Room[Slot] = Tracks[R].Last;
-        });
-        for (const TTrackItems& T : Tracks) {
-            Items += T.Last - T.First;
-            TempoCount += int64_t(T.Tempos.size());
+            Room = Tracks[R].Last;
+            Items += Room - Tracks[R].First;
+            TempoCount += Tracks[R].Tempos;
         }
     }
 
@@ -353,7 +296,7 @@ public:
     int64_t TempoCount = 0;
 
 private:
-    TBulkBlock Blocks[2];
+    TBulkBlock Block;
 };
 
 // Where a merge stands in one track's items.
@@ -374,18 +317,8 @@ public:
         if (Item & kTempoItem)
             Tempo.Apply(uint32_t(Item) & 0xFFFFFF, Tick);
         else
-            *Out++ = Entry(Item, StartTime(Tick), R);
-    }
-    // Room for the next Count notes in merge order, which the caller fills in any order, all
-    // at ticks before the next tempo: Entry(Item, StartTime(Tick), R) for each.
-    TNoteEntry* Take(size_t Count) {
-        TNoteEntry* const At = Out;
-        Out += Count;
-        return At;
-    }
-    int32_t StartTime(int32_t Tick) { return Tempo.StartTime(Tick); }
-    static TNoteEntry Entry(uint64_t Item, int32_t StartTime, uint32_t R) {
-        return {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF), StartTime, int32_t(R)};
+            *Out++ = {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF), Tempo.StartTime(Tick),
+                      int32_t(R)};
     }
 
 private:
@@ -394,7 +327,7 @@ private:
 };
 
 // The tracks' items merged by a tournament over each track's next item: a few comparisons
-// per item, whatever the spread of the song's ticks. See MergeItems.
+// per item, whatever the spread of the song's ticks. See MergeTimed.
 template <class TOnTick>
 void MergeByTournament(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, TOnTick& OnTick) {
     auto KeyOf = [&Cursors](uint32_t R) {
@@ -420,234 +353,30 @@ void MergeByTournament(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, 
     }
 }
 
-// Ticks in one window of MergeByWindows.
-constexpr int64_t kWindowTicks = 2048;
-
-// One item gathered into a window, with its track.
-struct TWindowItem {
-    uint64_t Item;
-    uint32_t Track;
-};
-
-// The tracks' items merged a window of ticks at a time: the items of the window are put in
-// tick order by counting, taking the tracks in index order, which keeps that order and file
-// order among the items of one tick. Each item costs a few steps that do not wait on one
-// another, where the tournament's comparisons form a chain; but every window visits every
-// track and every tick of the window, so this suits songs dense in ticks. See MergeItems.
-template <class TOnTick>
-void MergeByWindows(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, TOnTick& OnTick) {
-    // Per tick of the window: where its next item goes, then its notes' start time.
-    std::vector<uint32_t> Starts(size_t(kWindowTicks) + 1);
-    std::vector<int32_t> Times(Starts.size() - 1);
-    std::vector<const uint64_t*> Ends(Cursors.size());  // of each track's items in the window
-    std::vector<TWindowItem> Sorted;
-    std::vector<TNoteEntry> Entries;
-    int64_t Lo = INT64_MAX;  // the earliest tick left
-    for (const TItemCursor& C : Cursors)
-        if (C.At < C.End) Lo = std::min<int64_t>(Lo, ItemTick(*C.At));
-    while (Lo != INT64_MAX) {
-        OnTick(int32_t(Lo));
-        const int64_t Hi = Lo + kWindowTicks;
-        int64_t Next = INT64_MAX;
-        size_t N = 0;
-        for (size_t R = 0; R < Cursors.size(); ++R) {
-            const TItemCursor& C = Cursors[R];
-            const uint64_t* P = C.At;
-            while (P < C.End && ItemTick(*P) < Hi) ++P;
-            if (P < C.End) Next = std::min<int64_t>(Next, ItemTick(*P));
-            Ends[R] = P;
-            N += size_t(P - C.At);
-        }
-        // Sorted gets the window's items in merge order, unless they go to the table at once.
-        Sorted.clear();
-        if (N * 8 < size_t(kWindowTicks)) {
-            // Too few items to pay for counting through every tick of the window.
-            for (size_t R = 0; R < Cursors.size(); ++R)
-                for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
-                    Sorted.push_back({*C.At, uint32_t(R)});
-            std::stable_sort(Sorted.begin(), Sorted.end(),
-                             [](const TWindowItem& A, const TWindowItem& B) {
-                                 return ItemTick(A.Item) < ItemTick(B.Item);
-                             });
-        } else {
-            std::fill(Starts.begin(), Starts.end(), 0);
-            uint64_t Tempos = 0;
-            for (size_t R = 0; R < Cursors.size(); ++R) {
-                for (const uint64_t* P = Cursors[R].At; P < Ends[R]; ++P) {
-                    ++Starts[size_t(ItemTick(*P) - Lo) + 1];
-                    Tempos |= *P & kTempoItem;
-                }
-            }
-            if (Tempos) {
-                // Tempos change the times of the notes after them: all items go in order.
-                for (size_t T = 1; T < Starts.size(); ++T) Starts[T] += Starts[T - 1];
-                Sorted.resize(N);
-                for (size_t R = 0; R < Cursors.size(); ++R)
-                    for (TItemCursor& C = Cursors[R]; C.At < Ends[R]; ++C.At)
-                        Sorted[Starts[size_t(ItemTick(*C.At) - Lo)]++] = {*C.At, uint32_t(R)};
-            } else {
-                // Notes only: each is made at once in its place, timed per tick (in tick order,
-                // as the tempo map serves best), then the window's entries go to the table in
-                // one sweep; written straight to the table in scattered order, they cost more.
-                for (size_t T = 0; T < size_t(kWindowTicks); ++T) {
-                    Times[T] =
-                        Writer.StartTime(int32_t(std::min<int64_t>(Lo + int64_t(T), INT32_MAX)));
-                    Starts[T + 1] += Starts[T];
-                }
-                Entries.resize(N);
-                for (size_t R = 0; R < Cursors.size(); ++R) {
-                    // A local cursor: kept in memory, it cost a store per note.
-                    const uint64_t* P = Cursors[R].At;
-                    for (; P < Ends[R]; ++P) {
-                        const size_t T = size_t(ItemTick(*P) - Lo);
-                        Entries[Starts[T]++] = TTimedWriter::Entry(*P, Times[T], uint32_t(R));
-                    }
-                    Cursors[R].At = P;
-                }
-                std::copy(Entries.begin(), Entries.end(), Writer.Take(N));
-            }
-        }
-        for (const TWindowItem& G : Sorted) Writer.Put(G.Item, ItemTick(G.Item), G.Track);
-        Lo = Next;
-    }
-}
-
-// Whether MergeByWindows is the cheaper merge of the cursors' items: its cost per window
-// (every track and every tick of the window) must stay within a small share of the items.
-bool WindowsPay(const std::vector<TItemCursor>& Cursors) {
-    int64_t Items = 0, First = INT64_MAX, Last = INT64_MIN;
-    for (const TItemCursor& C : Cursors) {
-        if (C.At == C.End) continue;
-        Items += C.End - C.At;
-        First = std::min<int64_t>(First, ItemTick(*C.At));
-        Last = std::max<int64_t>(Last, ItemTick(C.End[-1]));
-    }
-    if (Items == 0) return false;
-    const int64_t Windows = std::min(Items, (Last - First) / kWindowTicks + 1);
-    return Windows * (int64_t(Cursors.size()) + kWindowTicks) <= 2 * Items;
-}
-
 // Merges into Out, room for exactly the notes the cursors hold, the tracks' items (cursor R is
 // track R's) by (tick, track index), taking each track's items at one tick together in file
 // order: the same order as advancing one tick at a time over every track, at a cost that
 // follows the events rather than the length of the song. Notes are timed with the tempo as it
-// stands at their tick, tempos applied in their place; both ways of merging give the same.
-// OnTick(Tick) tells how far the merge has come, before the items at Tick (for the tournament
-// every tick, for windows every window). Out's pages are faulted in first, by the thread that
-// fills them.
+// stands at their tick, tempos applied in their place. OnTick(Tick) tells how far the merge has
+// come, before the items at Tick. Out's pages are faulted in first (see TSongItems for what the
+// bulk memory wins).
 template <class TOnTick>
-void MergeTimed(std::vector<TItemCursor>& Cursors, TNoteTableOptions::TMerge How, TTempoMap& Tempo,
-                TNoteEntry* Out, size_t Notes, TOnTick&& OnTick) {
+void MergeTimed(std::vector<TItemCursor>& Cursors, TTempoMap& Tempo, TNoteEntry* Out,
+                size_t Notes, TOnTick&& OnTick) {
     AdviseBulk(Out, Notes * sizeof(TNoteEntry));
     TTimedWriter Writer(Tempo, Out);
-    using TMerge = TNoteTableOptions::TMerge;
-    if (How == TMerge::Windows || (How == TMerge::Auto && WindowsPay(Cursors)))
-        MergeByWindows(Cursors, Writer, OnTick);
-    else
-        MergeByTournament(Cursors, Writer, OnTick);
-}
-
-// The tick at which a large song is split between two threads: the weighted median of the
-// tracks' middle items, which halves the notes of a song whose tracks run through its whole
-// length, as songs of many events do. 0 without items.
-int32_t SplitTick(const TSongItems& Song) {
-    std::vector<std::pair<int32_t, int64_t>> Middles;
-    for (const TTrackItems& T : Song.Tracks) {
-        const int64_t Count = T.Last - T.First;
-        if (Count > 0) Middles.push_back({ItemTick(T.First[Count / 2]), Count});
-    }
-    std::sort(Middles.begin(), Middles.end());
-    int64_t Sum = 0;
-    for (const auto& [Tick, Count] : Middles) {
-        Sum += Count;
-        if (2 * Sum >= Song.Items) return Tick;
-    }
-    return 0;
+    MergeByTournament(Cursors, Writer, OnTick);
 }
 
 // Builds the table of a song of several tracks from its items into Table, sized to its notes.
-// Split between two threads at a tick when Parallel: this thread merges the earlier part and
-// shows the progress, another merges the later part straight into its place in the table,
-// timed from the tempo in force at the split, which the tempo items alone give.
-void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTimeDivision Division,
-               TTickProgress& Progress, bool Parallel, TNoteTableOptions::TMerge How,
+void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTickProgress& Progress,
                TNoteTable& Table) {
-    const size_t TrackCount = Song.Tracks.size();
     const size_t Notes = size_t(Song.Items - Song.TempoCount);
-    Table.resize(Notes);  // entries left to the merges below, which fill every one
-    auto ShowProgress = [&](int32_t Tick) { Progress.Reach(Tick); };
-
-    std::vector<TItemCursor> Earlier(TrackCount), Later(TrackCount);
-    const int32_t Split = SplitTick(Song);
-    int64_t EarlierItems = 0;
-    for (size_t R = 0; R < TrackCount; ++R) {
-        const TTrackItems& T = Song.Tracks[R];
-        const uint64_t* Lo =
-            std::partition_point(T.First, T.Last, [&](uint64_t I) { return ItemTick(I) < Split; });
-        Earlier[R] = {T.First, Lo};
-        Later[R] = {Lo, T.Last};
-        EarlierItems += Lo - T.First;
-    }
-    if (!Parallel || EarlierItems == 0 || EarlierItems == Song.Items) {
-        for (size_t R = 0; R < TrackCount; ++R) Earlier[R].End = Song.Tracks[R].Last;
-        MergeTimed(Earlier, How, Tempo, Table.data(), Notes, ShowProgress);
-        return;
-    }
-
-    // The tempo items in merge order: by tick, and at one tick by track and then file order.
-    std::vector<TTempoItem> Tempos;
-    Tempos.reserve(size_t(Song.TempoCount));
-    for (const TTrackItems& T : Song.Tracks)
-        Tempos.insert(Tempos.end(), T.Tempos.begin(), T.Tempos.end());
-    std::stable_sort(Tempos.begin(), Tempos.end(),
-                     [](const TTempoItem& A, const TTempoItem& B) { return A.Tick < B.Tick; });
-    const auto LaterTempos = std::partition_point(
-        Tempos.begin(), Tempos.end(), [&](const TTempoItem& T) { return T.Tick < Split; });
-    // The later part's own map; the file's Bpm is written by this thread alone, in order.
-    TTempoMap AtSplit(nullptr, Division);
-    for (auto T = Tempos.begin(); T != LaterTempos; ++T) AtSplit.Apply(T->UsPerQuarter, T->Tick);
-    const size_t EarlierNotes = size_t(EarlierItems - (LaterTempos - Tempos.begin()));
-    TNoteEntry* const LaterOut = Table.data() + EarlierNotes;
-    const size_t LaterNotes = Notes - EarlierNotes;
-
-    std::atomic<int32_t> Reached{INT32_MIN};  // a tick the later part has merged up to
-    std::atomic<bool> Done{false};
-    std::exception_ptr LaterError;
-    std::thread Worker;
-    try {
-        Worker = std::thread([&]() noexcept {
-            try {
-                // A plain store: the other thread reads it only once a millisecond.
-                MergeTimed(Later, How, AtSplit, LaterOut, LaterNotes,
-                           [&](int32_t Tick) { Reached.store(Tick, std::memory_order_relaxed); });
-            } catch (...) {
-                LaterError = std::current_exception();
-            }
-            Done.store(true, std::memory_order_release);
-        });
-    } catch (const std::system_error&) {
-        // No second thread to be had: this one merges both parts.
-        MergeTimed(Earlier, How, Tempo, Table.data(), EarlierNotes, ShowProgress);
-        MergeTimed(Later, How, Tempo, LaterOut, LaterNotes, ShowProgress);
-        return;
-    }
-    // Joined on every way out, an exception from this thread's part included.
-    struct TJoin {
-        std::thread& Thread;
-        ~TJoin() {
-            if (Thread.joinable()) Thread.join();
-        }
-    } Join{Worker};
-    MergeTimed(Earlier, How, Tempo, Table.data(), EarlierNotes, ShowProgress);
-    // The later part's progress, while it is still merging.
-    while (!Done.load(std::memory_order_acquire)) {
-        Progress.Reach(Reached.load(std::memory_order_relaxed));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    Worker.join();
-    if (LaterError) std::rethrow_exception(LaterError);
-    // The later tempos, for the file's Bpm, as the merge would have applied them.
-    for (auto T = LaterTempos; T != Tempos.end(); ++T) Tempo.Apply(T->UsPerQuarter, T->Tick);
+    Table.resize(Notes);  // entries left to the merge, which fills every one
+    std::vector<TItemCursor> Cursors;
+    Cursors.reserve(Song.Tracks.size());
+    for (const TTrackItems& T : Song.Tracks) Cursors.push_back({T.First, T.Last});
+    MergeTimed(Cursors, Tempo, Table.data(), Notes, [&](int32_t Tick) { Progress.Reach(Tick); });
 }
 }  // namespace
 
@@ -665,7 +394,7 @@ int32_t SongEndTick(const TMidiFile& MidiFile) {
 }
 
 void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
-                    const TBuildProgress& Progress, const TNoteTableOptions& Options) {
+                    const TBuildProgress& Progress) {
     const TTimeDivision Division = MidiFile.Division();
     if (!Division.GivesTime()) {
         if (!Division.IsTimeCode())
@@ -675,7 +404,7 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
     }
 
     const int32_t TrackCount = MidiFile.NumberOfTracks();
-    TTempoMap Tempo(&MidiFile, Division);
+    TTempoMap Tempo(MidiFile, Division);
     TProgressSink Sink(Progress);
     uint8_t LaneCount = 0;
 
@@ -687,7 +416,7 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         const int32_t Events = Track.EventCount();
         // Notes come in pairs of events in any sound file, so half the events suffice unless a
         // file plays tricks (then the table grows).
-        ReserveBulkVector(Table, Events / 2 + 1);
+        Table.reserve(size_t(Events / 2 + 1));
 
         for (int32_t U = 0; U < Events; ++U) {
             if (U % 150 == 0) {
@@ -710,10 +439,8 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
         int64_t Events = 0;
         for (int32_t R = 0; R < TrackCount; ++R) Events += MidiFile.TrackAt(R)->EventCount();
         TTickProgress TickProgress(EndTick, Sink);
-        // A large song is collected and merged on two threads.
-        const bool Parallel = Events >= Options.SplitAbove;
-        const TSongItems Items(MidiFile, EndTick, Events, Parallel);
-        MergeSong(Items, Tempo, Division, TickProgress, Parallel, Options.Merge, Table);
+        const TSongItems Items(MidiFile, EndTick, Events);
+        MergeSong(Items, Tempo, TickProgress, Table);
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);
     }

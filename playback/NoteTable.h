@@ -14,22 +14,11 @@ using TBuildProgress = std::function<void(int32_t Position)>;
 // The greatest AbsoluteTicks of the last event of each track; 0 without tracks.
 int32_t SongEndTick(const TMidiFile& MidiFile);
 
-// How the table is built; the table is the same either way.
-struct TNoteTableOptions {
-    // A song of several tracks with at least this many events is split at a tick, and the
-    // parts merged on two threads. Progress is still reported on the calling thread.
-    int64_t SplitAbove = int64_t(1) << 18;
-    // How the tracks of a song of several are merged: by a tournament over their next events,
-    // or a window of ticks at a time. Auto takes windows where the song is dense in ticks.
-    enum class TMerge { Auto, Tournament, Windows };
-    TMerge Merge = TMerge::Auto;
-};
-
 // Fills Song.NoteTable, Song.LastNote and Song.LaneCount from the loaded file, writing
 // MidiFile's Bpm at each tempo event. Throws ENoteTableError when the file gives no time
 // (TicksPerQuarter 0).
 void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
-                    const TBuildProgress& Progress = {}, const TNoteTableOptions& Options = {});
+                    const TBuildProgress& Progress = {});
 
 #include <stdexcept>
 

@@ -1,6 +1,5 @@
-// A file with more than a megabyte of tracks is parsed several tracks at once, and one of more
-// than four is read in two halves at once; what it gives must equal parsing each track on its
-// own, in file order.
+// A file with more than a megabyte of tracks is parsed several tracks at once; what it gives
+// must equal parsing each track on its own, in file order.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,7 +58,7 @@ protected:
             Bodies.push_back(TrackBody(R, 100000 + 1000 * R));
             Append(File, smf::Chunk("MTrk", Bodies.back()));
         }
-        ASSERT_GT(File.size(), size_t(4) << 20);  // read in halves, parsed in parallel
+        ASSERT_GT(File.size(), size_t(1) << 20);  // parsed in parallel
         Image = File;
     }
 

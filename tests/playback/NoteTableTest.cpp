@@ -392,11 +392,9 @@ TEST(NoteTable, SongEndTickIsTheLatestTrackEnd) {
     EXPECT_EQ(SongEndTick(File), 0);
 }
 
-std::vector<int32_t> Positions(TMidiFile& File, int32_t End, TSongState& Song,
-                               const TNoteTableOptions& Options = {}) {
+std::vector<int32_t> Positions(TMidiFile& File, int32_t End, TSongState& Song) {
     std::vector<int32_t> Shown;
-    BuildNoteTable(
-        File, End, Song, [&](int32_t P) { Shown.push_back(P); }, Options);
+    BuildNoteTable(File, End, Song, [&](int32_t P) { Shown.push_back(P); });
     return Shown;
 }
 
@@ -479,8 +477,8 @@ const TWalkCase WalkCases[] = {
 };
 
 // InOrder: no track's ticks fall or leave the song, so that every event is reached. Dense:
-// hundreds of events a track a few ticks apart, as in the songs merged a window at a time,
-// and tempos only among the first events.
+// hundreds of events a track a few ticks apart, as in large songs, and tempos only among the
+// first events.
 smf::Bytes RandomFile(std::mt19937& Rng, bool InOrder = false, bool Dense = false) {
     auto Pick = [&](int N) { return int(Rng() % uint32_t(N)); };
     const uint32_t Deltas[] = {0, 0, 0, 0, 1, 2, 7, 48, 149, 150, 300};
@@ -494,8 +492,8 @@ smf::Bytes RandomFile(std::mt19937& Rng, bool InOrder = false, bool Dense = fals
             const uint32_t D = Deltas[Pick(Dense ? 8 : 11)];
             int Kind = Pick(40);
             if (InOrder && (Kind == 36 || Kind == 37)) Kind = 38;
-            // A dense song changes tempo only near its start, so that most windows hold notes
-            // alone (they are merged another way than windows holding a tempo).
+            // A dense song changes tempo only near its start, so that long runs of notes share
+            // one tempo, as in large songs.
             if (Dense && I >= 20 && Kind >= 30 && Kind <= 35) Kind = 20;
             const int Ch = Pick(3), Key = 60 + Pick(4);
             if (Kind < 16) {
@@ -526,30 +524,21 @@ smf::Bytes RandomFile(std::mt19937& Rng, bool InOrder = false, bool Dense = fals
     return smf::File(1, Pick(3) == 0 ? 7 : 96, Ts);
 }
 
-// On one thread, and split at a tick between two (as large songs are) however small the file.
 void ExpectSameAsTickByTick(const smf::Bytes& Bytes) {
     TMidiFile Slow;
     Load(Slow, Bytes);
     const int32_t End = SongEndTick(Slow);
     ASSERT_LE(End, 200000) << "too long for the tick-by-tick walk";
     const TWalk Expected = TickByTick(Slow, End);
-    using TMerge = TNoteTableOptions::TMerge;
-    for (const TMerge Merge : {TMerge::Tournament, TMerge::Windows}) {
-        for (const int64_t SplitAbove : {int64_t(1) << 40, int64_t(0)}) {
-            SCOPED_TRACE(std::string(SplitAbove == 0 ? "split" : "one thread") +
-                         (Merge == TMerge::Windows ? ", windows" : ", tournament"));
-            TMidiFile Fast;
-            Load(Fast, Bytes);
-            TSongState Song;
-            Song.NoteTable.assign(50, TNoteEntry{-1, -1, -1, -1});  // a larger earlier song
-            const std::vector<int32_t> Shown =
-                Positions(Fast, End, Song, {.SplitAbove = SplitAbove, .Merge = Merge});
-            EXPECT_EQ(Valid(Song), Expected.Table);
-            EXPECT_EQ(Song.LaneCount, Expected.LaneCount);
-            EXPECT_EQ(Fast.Bpm(), Expected.Bpm);
-            EXPECT_EQ(Shown, Expected.Progress);
-        }
-    }
+    TMidiFile Fast;
+    Load(Fast, Bytes);
+    TSongState Song;
+    Song.NoteTable.assign(50, TNoteEntry{-1, -1, -1, -1});  // a larger earlier song
+    const std::vector<int32_t> Shown = Positions(Fast, End, Song);
+    EXPECT_EQ(Valid(Song), Expected.Table);
+    EXPECT_EQ(Song.LaneCount, Expected.LaneCount);
+    EXPECT_EQ(Fast.Bpm(), Expected.Bpm);
+    EXPECT_EQ(Shown, Expected.Progress);
 }
 
 void PrintTo(const TWalkCase& C, std::ostream* Os) {
@@ -572,7 +561,7 @@ TEST(FastWalk, EqualsTickByTickWalkOnRandomFiles) {
         ExpectSameAsTickByTick(RandomFile(Rng));
         if (HasFailure()) break;
     }
-    // Files whose every event is reached, so that both parts of a split hold notes and tempos.
+    // Files whose every event is reached, tempos and notes alike.
     for (int I = 0; I < 300; ++I) {
         SCOPED_TRACE("file in order " + std::to_string(I));
         ExpectSameAsTickByTick(RandomFile(Rng, true));
