@@ -83,13 +83,7 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
                        Options.FocalLength},
                       Player);
     Summary.LengthMs = Show.LengthMs();
-    if (Options.Normalise) {
-        // Passes of their own measure the song; then it plays again from the start, where
-        // the show has just started it.
-        NormaliseLoudness(Player, kTailMs);
-        Player.Rewind();
-        Player.Play();
-    }
+    if (Options.Normalise) NormaliseLoudnessApart(Player, Options.MidiPath, PlayerOptions, kTailMs);
 
     TVideoFormat Format;
     Format.Width = Summary.Width;

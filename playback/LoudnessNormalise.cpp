@@ -33,6 +33,19 @@ double MeasureSongLoudness(TMediaPlayer& Player, int32_t TailMs) {
     return Meter.IntegratedLufs();
 }
 
+TLoudnessResult NormaliseLoudnessApart(TMediaPlayer& Player, const std::string& Song,
+                                       const TMediaPlayerOptions& Options, int32_t TailMs,
+                                       double TargetLufs) {
+    TMediaPlayerOptions Offline = Options;
+    Offline.Clock = TAudioClock::Offline;
+    TMediaPlayer Measuring(Offline);
+    Measuring.Open(Song);
+    Measuring.SetVolume(Player.Volume());
+    const TLoudnessResult Before = NormaliseLoudness(Measuring, TailMs, TargetLufs);
+    Player.SetVolume(Measuring.Volume());
+    return Before;
+}
+
 TLoudnessResult NormaliseLoudness(TMediaPlayer& Player, int32_t TailMs, double TargetLufs) {
     // Before the limiter the level follows the volume exactly, so one measurement there gives
     // the volume; the limiter then takes a little off songs with strong peaks, which a pass

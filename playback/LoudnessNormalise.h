@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class TMediaPlayer;
+struct TMediaPlayerOptions;
 
 // The loudness files are published at (EBU R 128 integrated).
 constexpr double kFileLoudnessLufs = -16.0;
@@ -25,3 +27,10 @@ double MeasureSongLoudness(TMediaPlayer& Player, int32_t TailMs);
 // before; render the song afterwards (RenderOffline, or Render from the start).
 TLoudnessResult NormaliseLoudness(TMediaPlayer& Player, int32_t TailMs,
                                   double TargetLufs = kFileLoudnessLufs);
+
+// The same for Song, measured on an offline player of its own made with Options, and the
+// volume found given to Player: the measuring passes leave the synthesizer's effects ringing
+// (a reverb tail), which must not sound at the start of what Player renders next.
+TLoudnessResult NormaliseLoudnessApart(TMediaPlayer& Player, const std::string& Song,
+                                       const TMediaPlayerOptions& Options, int32_t TailMs,
+                                       double TargetLufs = kFileLoudnessLufs);

@@ -63,7 +63,7 @@ int main(int Argc, char** Argv) {
         Player.SetTimeFormatMilliseconds();
         std::string Level = "playback gain";
         if (Normalise) {
-            const TLoudnessResult Before = NormaliseLoudness(Player, TailMs);
+            const TLoudnessResult Before = NormaliseLoudnessApart(Player, Args[0], Options, TailMs);
             char Text[96];
             if (std::isfinite(Before.Lufs))
                 std::snprintf(Text, sizeof Text, "%.1f LUFS at playback gain before limiting, volume %+.1f dB",
