@@ -2,48 +2,28 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
-#include "playback/EventSchedule.h"
+#include "playback/EventScheduler.h"
+#include "playback/MediaPlayerOptions.h"
 #include "playback/PeakLimiter.h"
 #include "playback/Sequencer.h"
-
-struct _fluid_hashtable_t;
-struct _fluid_synth_t;
-struct _fluid_audio_driver_t;
-
-// What drives the rendering of the synthesizer, and so the song's position.
-enum class TAudioClock {
-    // The machine's sound device; without one, the silent clock. The environment variable
-    // RUVO_SILENT_AUDIO=1 chooses the silent clock.
-    Device,
-    // Our own thread renders in real time into nothing: the song advances as if heard.
-    Silent,
-    // Nothing renders by itself; Render and RenderOffline advance the song (tests, tools).
-    Offline,
-};
-
-struct TMediaPlayerOptions {
-    std::string SoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
-    TAudioClock Clock = TAudioClock::Device;
-    // Called from the engine's start-up thread when the device clock finds no sound device
-    // and the silent clock plays instead; the program decides whether to tell the user.
-    std::function<void()> OnNoSoundDevice = nullptr;
-};
+#include "playback/ChosenSoundFont.h"
+#include "playback/SynthEngine.h"
 
 // MediaPlayer1: plays a Standard MIDI File through FluidSynth's synthesizer. The events our
 // own reader loads are sent to the synthesizer at their sample time from the rendering
 // callback, so the position is exactly the music rendered so far. The SoundFont loads in the
 // background from construction on; Open waits for it, and the destructor abandons it.
 // Public methods are called from one thread (the GUI thread); rendering runs on the audio
-// thread and shares the scheduler state under a mutex.
+// thread and shares the scheduler state under a mutex. Its parts: EventScheduler (which event
+// goes out at which sample), SynthEngine (the synthesizer and the clock that renders it),
+// SoundFontLoader and ChosenSoundFont (loading fonts), PresetPins (no load while rendering).
 class TMediaPlayer : public TSequencer {
 public:
     explicit TMediaPlayer(TMediaPlayerOptions Options = {});
@@ -105,10 +85,8 @@ public:
     static int AudioCallback(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]);
 
 private:
-    void StartEngine();
-    void WaitForEngine();
-    void StartClock();
-    void SilentClockLoop();
+    // The silent clock's step: renders until the song has got where real time brought it.
+    void SilentTick();
     // Silent clock: the song's sample by real time since Play (on the GUI thread, or with
     // FLock held); with FLock held, rendering until the song has got there.
     int64_t ClockSample() const;
@@ -117,50 +95,19 @@ private:
     void RequireOpen() const;
     void RequireOffline(const char* What) const;
     // With FLock held: renders Frames frames into the given buffers (effects mixed in),
-    // sending every event whose sample time comes up.
+    // sending every event whose sample time comes up, then limits them.
     void RenderLocked(int Frames, int NOut, float** Out);
-    void SendLocked(const TScheduledEvent& E);
-    // System reset, then Messages (see RestoreMessages).
-    void RestoreLocked(const std::vector<TScheduledEvent>& Messages);
-    // Every preset Events can select, sorted.
-    using TPreset = std::pair<int, int>;  // bank, program
-    static std::vector<TPreset> WantedPresets(const std::vector<TScheduledEvent>& Events);
-    // Loads the samples of the Wanted presets and keeps them loaded, so that no program change
-    // while rendering has to load one; returns the previous song's pins that are no longer
-    // wanted, to be released by UnpinPresets.
-    std::vector<TPreset> PinPresets(const std::vector<TPreset>& Wanted);
-    // Pins Wanted in Synth's SoundFont; returns those it has.
-    static std::vector<TPreset> PinInto(_fluid_synth_t* Synth, const std::vector<TPreset>& Wanted);
-    void UnpinPresets(const std::vector<TPreset>& Presets);
     // Waits until the open song's presets are loaded (see OpenLoaded).
     void FinishPinning();
     void PublishPositionLocked();
-    // The sample at which a time of the music is played; computed as needed rather than kept,
-    // since a huge song has millions of events.
-    int64_t SampleOf(long double Ms) const;
-    int32_t MsOfSample(int64_t Sample) const;
 
     const TMediaPlayerOptions FOptions;
     const int32_t FSampleRate = 44100;
+    // Declared before the song's parts, so freed after them: the destructor has stopped all
+    // rendering by then, and the synthesizer goes last.
+    TSynthEngine FEngine{FOptions, FSampleRate};
+    TChosenSoundFont FChoice{FSampleRate};
 
-    // Engine: created by the start-up thread, freed by the destructor after it joined.
-    std::thread FStarter;
-    std::mutex FEngineLock;
-    std::condition_variable FEngineReady;
-    bool FEngineDone = false;
-    std::string FEngineError;  // empty when the engine runs
-    _fluid_hashtable_t* FSettings = nullptr;
-    _fluid_synth_t* FSynth = nullptr;
-    _fluid_audio_driver_t* FDriver = nullptr;
-    std::atomic<bool> FShuttingDown{false};
-    std::atomic<bool> FDeviceClock{false};
-    std::atomic<bool> FLiveReady{false};  // the synthesizer has its SoundFont
-    std::atomic<bool> FSilentClock{false};
-
-    std::thread FSilentThread;
-    std::mutex FSilentLock;
-    std::condition_variable FSilentWake;
-    bool FSilentStop = false;
     // Where the silent clock last started the song, and when: written by the GUI thread under
     // FLock.
     std::chrono::steady_clock::time_point FPlayedAt;
@@ -168,33 +115,12 @@ private:
     std::vector<float> FSilentOut;  // two blocks: left, right; under FLock
 
     // The song: written by the GUI thread under FLock, read by the renderer under FLock.
-    // Held by live input while it sends to the synthesizer, and by a SoundFont change while it
-    // swaps the synthesizer.
-    mutable std::mutex FLiveLock;
     std::mutex FLock;
-    TEventSchedule FSchedule;
-    int64_t FEndSample = 0;
-    int32_t FLength = 0;
-    std::vector<TPreset> FPinned;  // sorted; touched by the pinning thread while it runs
-    std::thread FPinner;           // loads the open song's presets; joined by FinishPinning
-    size_t FNext = 0;              // next event to send
-    int64_t FSample = 0;           // song position in samples
-    bool FPlaying = false;
+    TEventScheduler FScheduler{FSampleRate};
+    std::thread FPinner;  // loads the open song's presets; joined by FinishPinning
     TPeakLimiter FLimiter{FSampleRate};
-    int64_t FHeldBack = 0;  // song frames rendered since Play or a seek, still in the limiter
     std::atomic<double> FVolumeDb{0};
     std::atomic<bool> FOpen{false};
-    std::atomic<bool> FPlayingFlag{false};  // FPlaying, readable without the lock
+    std::atomic<bool> FPlayingFlag{false};  // the scheduler's Playing, readable without the lock
     std::atomic<int32_t> FPositionMs{0};    // Position, readable without the lock
-
-    // SoundFont choice: the loading thread, the synthesizer it loaded (waiting for
-    // UseLoadedSoundFont), and the settings of the chosen synthesizer in use (the first
-    // synthesizer's stay in FSettings, which the sound device keeps).
-    void AbandonSoundFontLoad();
-    std::thread FFontLoader;
-    std::atomic<bool> FFontLoadCancel{false};
-    std::mutex FFontLock;
-    _fluid_synth_t* FLoadedSynth = nullptr;
-    _fluid_hashtable_t* FLoadedSettings = nullptr;
-    _fluid_hashtable_t* FChosenSettings = nullptr;
 };

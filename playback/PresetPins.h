@@ -1,0 +1,23 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "playback/EventSchedule.h"
+
+struct _fluid_synth_t;
+
+// Presets whose samples a synthesizer keeps loaded (its SoundFont loads samples on demand), so
+// that no program change while rendering has to read the SoundFont on the audio thread.
+using TPreset = std::pair<int, int>;  // bank, program
+
+// What a reset selects: program 0, and the drum kit on channel 10. Every song wants them.
+const std::vector<TPreset>& ResetPresets();
+
+// Every preset Events can select, sorted.
+std::vector<TPreset> WantedPresets(const std::vector<TScheduledEvent>& Events);
+
+// Pins Wanted in Synth's SoundFont; returns those it has. Loads their samples: seconds for a
+// big font, so never under the song's lock.
+std::vector<TPreset> PinInto(_fluid_synth_t* Synth, const std::vector<TPreset>& Wanted);
+void UnpinFrom(_fluid_synth_t* Synth, const std::vector<TPreset>& Presets);
