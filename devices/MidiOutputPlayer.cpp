@@ -22,9 +22,8 @@ TMidiOutputPlayer::~TMidiOutputPlayer() {
     FThread.join();
 }
 
-TMidiOutputPlayer::TClock::time_point TMidiOutputPlayer::TimeOf(double Ms) const {
-    return FOrigin + std::chrono::duration_cast<TClock::duration>(
-                         std::chrono::duration<double, std::milli>(Ms));
+TMidiOutputPlayer::TClock::time_point TMidiOutputPlayer::TimeOf(int64_t Us) const {
+    return FOrigin + std::chrono::microseconds(Us);
 }
 
 void TMidiOutputPlayer::Loop() {
@@ -36,11 +35,11 @@ void TMidiOutputPlayer::Loop() {
         }
         const TClock::time_point Now = TClock::now();
         const auto& Events = FSchedule.Events;
-        while (FNext < Events.size() && TimeOf(Events[FNext].TimeMs) <= Now) {
+        while (FNext < Events.size() && TimeOf(Events[FNext].Sample) <= Now) {
             const TScheduledEvent& E = Events[FNext++];
             FSend(E.Status, E.Data1, E.Data2);
         }
-        const TClock::time_point End = TimeOf(double(FSchedule.EndMs));
+        const TClock::time_point End = TimeOf(FSchedule.EndSample);
         if (FNext >= Events.size() && Now >= End) {
             // The end: the position stays there; release what still sounds.
             FPlaying = false;
@@ -48,7 +47,7 @@ void TMidiOutputPlayer::Loop() {
             SilenceLocked();
             continue;
         }
-        FWake.wait_until(Lock, FNext < Events.size() ? TimeOf(Events[FNext].TimeMs) : End);
+        FWake.wait_until(Lock, FNext < Events.size() ? TimeOf(Events[FNext].Sample) : End);
     }
 }
 
@@ -90,7 +89,7 @@ void TMidiOutputPlayer::OpenLoaded(const std::string& FileName, const TMidiFile&
     if (!File.Division().GivesTime())
         throw EMCIDeviceError("Cannot play \"" + SongName(FileName) +
                               "\": the file gives no time division");
-    TEventSchedule Schedule = BuildEventSchedule(File);
+    TEventSchedule Schedule = BuildEventSchedule(File, kMicrosecondsPerSecond);
     std::lock_guard<std::mutex> Lock(FLock);
     FLength = int32_t(std::min<long double>(INT32_MAX, std::nearbyint(Schedule.EndMs)));
     FSchedule = std::move(Schedule);
@@ -136,11 +135,10 @@ void TMidiOutputPlayer::SetPosition(int32_t Ms) {
         Ms = std::clamp(Ms, 0, FLength);
         const auto& Events = FSchedule.Events;
         // Events at the target itself are played from there on.
-        FNext = size_t(std::lower_bound(Events.begin(), Events.end(), double(Ms),
-                                        [](const TScheduledEvent& E, double T) {
-                                            return E.TimeMs < T;
-                                        }) -
-                       Events.begin());
+        FNext = size_t(
+            std::lower_bound(Events.begin(), Events.end(), int64_t(Ms) * 1000,
+                             [](const TScheduledEvent& E, int64_t T) { return E.Sample < T; }) -
+            Events.begin());
         SilenceLocked();
         for (const TScheduledEvent& E : RestoreMessages(ChannelStateBefore(Events, FNext)))
             FSend(E.Status, E.Data1, E.Data2);

@@ -49,7 +49,9 @@ private:
     void RequireOpen() const;
     void SilenceLocked();
     int32_t PositionLocked() const;
-    TClock::time_point TimeOf(double Ms) const;
+    // The schedule is timed in microseconds: a port's clock has no samples.
+    static constexpr int32_t kMicrosecondsPerSecond = 1000000;
+    TClock::time_point TimeOf(int64_t Us) const;
 
     const TSend FSend;
     mutable std::mutex FLock;

@@ -25,7 +25,7 @@ void TSimulatedSequencer::Open(const std::string& FileName) {
     if (!File.Division().GivesTime())
         throw EMCIDeviceError("Cannot play \"" + Shown + "\": the file gives no time division");
     // The length the sequencer reports: the time of the last event, to the nearest ms.
-    const long double End = BuildEventSchedule(File).EndMs;
+    const long double End = BuildEventSchedule(File, 1000).EndMs;
     FLength = static_cast<int32_t>(std::min<long double>(INT32_MAX, std::nearbyint(End)));
     FOpen = true;
 }

@@ -16,7 +16,7 @@
 // The sequencer's schedule: the merged events and the channel state at a few seek targets.
 static void RuvoFuzzSchedule(const TMidiFile& MidiFile) {
     if (!MidiFile.Division().GivesTime()) return;
-    const TEventSchedule Schedule = BuildEventSchedule(MidiFile);
+    const TEventSchedule Schedule = BuildEventSchedule(MidiFile, 44100);
     const size_t N = Schedule.Events.size();
     for (size_t End : {size_t(0), N / 2, N}) (void)ChannelStateBefore(Schedule.Events, End);
 }

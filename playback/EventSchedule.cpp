@@ -2,177 +2,105 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
-#include <tuple>
+#include <cmath>
 
 #include "midi/MidiFile.h"
 #include "midi/Tempo.h"
+#include "midi/TempoMap.h"
+#include "midi/TrackMerge.h"
 
 namespace {
 
-struct TTempoEvent {
-    int32_t Tick;
-    int32_t Track;
-    int32_t Index;
-    uint32_t UsPerQuarter;
-};
-
-long double MsPerTick(uint32_t UsPerQuarter, TTimeDivision Division) {
-    return 60000.0L / Division.TicksPerMinute(UsPerQuarter);
-}
-
-}  // namespace
-
-TTempoMap::TTempoMap(const TMidiFile& File) {
-    const TTimeDivision Division = File.Division();
-    Segments.push_back({0, 0.0L, MsPerTick(500000, Division)});
-    // Time code runs in real time: tempo events change nothing.
-    if (Division.IsTimeCode()) return;
-    std::vector<TTempoEvent> Tempos;
-    for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
-        const TMidiTrack* Track = File.TrackAt(R);
-        for (int32_t I = 0; I < Track->EventCount(); ++I) {
-            const TMidiEvent& E = *Track->EventAt(I);
-            if (uint32_t T = TempoOf(E)) Tempos.push_back({E.AbsoluteTicks, R, I, T});
-        }
-    }
-    std::sort(Tempos.begin(), Tempos.end(), [](const TTempoEvent& A, const TTempoEvent& B) {
-        return std::tie(A.Tick, A.Track, A.Index) < std::tie(B.Tick, B.Track, B.Index);
-    });
-
-    for (const TTempoEvent& T : Tempos) {
-        const TSegment& Last = Segments.back();
-        const long double Start = TimeMs(T.Tick);
-        const long double Rate = MsPerTick(T.UsPerQuarter, Division);
-        // Of several tempo events on one tick, the last in playing order holds.
-        if (T.Tick == Last.Tick)
-            Segments.back().MsPerTick = Rate;
-        else
-            Segments.push_back({T.Tick, Start, Rate});
-    }
-}
-
-long double TTempoMap::TimeMs(int32_t Tick) const {
-    // Segments are few and sorted; find the last one starting at or before Tick.
-    auto It = std::upper_bound(Segments.begin(), Segments.end(), Tick,
-                               [](int32_t T, const TSegment& S) { return T < S.Tick; });
-    const TSegment& S = It == Segments.begin() ? Segments.front() : *(It - 1);
-    const long double Ticks = static_cast<long double>(int64_t(Tick) - int64_t(S.Tick));
-    return S.StartMs + Ticks * S.MsPerTick;
-}
-
-namespace {
+// A channel message's item carries its status and data bytes; a tempo's, with the top bit
+// set, its microseconds per quarter.
+constexpr uint32_t kTempoItem = uint32_t(1) << 31;
 
 bool IsChannelMessage(const TMidiEvent& E) {
     return E.Status >= 0x80 && E.Status <= 0xEF;
 }
 
-TScheduledEvent Scheduled(const TMidiEvent& E, long double TimeMs) {
-    return {static_cast<double>(TimeMs), E.Status, E.Data1, E.Data2};
-}
+// What the schedule needs of one track: its channel messages and tempos as items in tick
+// order, and the tick of its last event of any kind.
+struct TTrackCollector {
+    int32_t EndTick = 0;
+    bool AnyEvent = false;
+    int64_t Tempos = 0;
 
-// Tracks whose ticks never go back: merged k ways, without a key per event.
-void MergeSortedTracks(const TMidiFile& File, const TTempoMap& Tempo,
-                       std::vector<TScheduledEvent>& Out) {
-    // A track's next channel message; the key orders by tick, then track.
-    struct TCursor {
-        uint64_t Key;
-        int32_t Track, Index;
-        bool operator>(const TCursor& O) const { return Key > O.Key; }
-    };
-    auto KeyOf = [](int32_t Tick, int32_t Track) {
-        return uint64_t(uint32_t(Tick) ^ 0x80000000u) << 32 | uint32_t(Track);
-    };
-    auto NextChannelMessage = [](const TMidiTrack& Track, int32_t From) {
-        while (From < Track.EventCount() && !IsChannelMessage(*Track.EventAt(From))) ++From;
-        return From;
-    };
-    std::vector<TCursor> Heap;
-    for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
-        const TMidiTrack& Track = *File.TrackAt(R);
-        const int32_t I = NextChannelMessage(Track, 0);
-        if (I < Track.EventCount())
-            Heap.push_back({KeyOf(Track.EventAt(I)->AbsoluteTicks, R), R, I});
-    }
-    std::make_heap(Heap.begin(), Heap.end(), std::greater<>());
-    while (!Heap.empty()) {
-        std::pop_heap(Heap.begin(), Heap.end(), std::greater<>());
-        TCursor& C = Heap.back();
-        const TMidiTrack& Track = *File.TrackAt(C.Track);
-        const int32_t Tick = Track.EventAt(C.Index)->AbsoluteTicks;
-        const long double Ms = Tempo.TimeMs(Tick);
-        // Every track before this one is past Tick, every later one waits for it: this
-        // track's run at Tick goes out whole.
-        int32_t I = C.Index;
-        for (; I < Track.EventCount(); I = NextChannelMessage(Track, I + 1)) {
+    uint64_t* operator()(const TMidiTrack& Track, uint64_t* Room) {
+        uint64_t* P = Room;
+        bool InOrder = true;
+        int32_t Previous = INT32_MIN;
+        for (int32_t I = 0; I < Track.EventCount(); ++I) {
             const TMidiEvent& E = *Track.EventAt(I);
-            if (E.AbsoluteTicks != Tick) break;
-            Out.push_back(Scheduled(E, Ms));
+            const int32_t Tick = E.AbsoluteTicks;
+            if (!AnyEvent || Tick > EndTick) EndTick = Tick;
+            AnyEvent = true;
+            if (IsChannelMessage(E)) {
+                *P++ = TrackItem(Tick, uint32_t(E.Status) << 16 | uint32_t(E.Data1) << 8 | E.Data2);
+            } else if (const uint32_t T = TempoOf(E)) {
+                *P++ = TrackItem(Tick, kTempoItem | T);
+                ++Tempos;
+            } else {
+                continue;
+            }
+            InOrder = InOrder && Tick >= Previous;
+            Previous = Tick;
         }
-        if (I < Track.EventCount()) {
-            C = {KeyOf(Track.EventAt(I)->AbsoluteTicks, C.Track), C.Track, I};
-            std::push_heap(Heap.begin(), Heap.end(), std::greater<>());
-        } else {
-            Heap.pop_back();
-        }
+        // Negative deltas can send a track's ticks back: a stable sort by tick keeps file order
+        // within each tick.
+        if (!InOrder)
+            std::stable_sort(Room, P, [](uint64_t A, uint64_t B) { return A >> 32 < B >> 32; });
+        return P;
     }
-}
-
-// Any track order: a stable sort of every message's place keeps file order within a track.
-void SortAllMessages(const TMidiFile& File, const TTempoMap& Tempo,
-                     std::vector<TScheduledEvent>& Out) {
-    struct TKey {
-        int32_t Tick, Track, Index;
-    };
-    std::vector<TKey> Keys;
-    Keys.reserve(Out.capacity());
-    for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
-        const TMidiTrack* Track = File.TrackAt(R);
-        for (int32_t I = 0; I < Track->EventCount(); ++I) {
-            const TMidiEvent& E = *Track->EventAt(I);
-            if (IsChannelMessage(E)) Keys.push_back({E.AbsoluteTicks, R, I});
-        }
-    }
-    std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& B) {
-        return std::tie(A.Tick, A.Track) < std::tie(B.Tick, B.Track);
-    });
-    for (const TKey& K : Keys)
-        Out.push_back(Scheduled(*File.TrackAt(K.Track)->EventAt(K.Index), Tempo.TimeMs(K.Tick)));
-}
+};
 
 }  // namespace
 
-TEventSchedule BuildEventSchedule(const TMidiFile& File) {
-    const TTempoMap Tempo(File);
-    size_t Count = 0;
-    int32_t EndTick = 0;
-    bool AnyEvent = false;
-    bool InOrder = true;  // every track's channel messages by tick
-    for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
-        const TMidiTrack* Track = File.TrackAt(R);
-        int32_t Previous = INT32_MIN;
-        for (int32_t I = 0; I < Track->EventCount(); ++I) {
-            const TMidiEvent& E = *Track->EventAt(I);
-            if (!AnyEvent || E.AbsoluteTicks > EndTick) EndTick = E.AbsoluteTicks;
-            AnyEvent = true;
-            if (!IsChannelMessage(E)) continue;
-            ++Count;
-            if (E.AbsoluteTicks < Previous) InOrder = false;
-            Previous = E.AbsoluteTicks;
-        }
-    }
+TSampleClock::TSampleClock(const TTempoMap& Tempo, int32_t SampleRate) : Rate(SampleRate) {
+    Follow(Tempo);
+}
+
+void TSampleClock::Follow(const TTempoMap& Tempo) {
+    Offset = double(Tempo.OffsetMs() * Rate / 1000);
+    PerTick = double(60000.0L * Rate / 1000 / Tempo.TicksPerMinute());
+    TempoTick = Tempo.TempoTick();
+}
+
+TEventSchedule BuildEventSchedule(const TMidiFile& File, int32_t SampleRate) {
+    TTrackCollector Collector;
+    const TSongItems Items(File, [&Collector](const TMidiTrack& Track, uint64_t* Room) {
+        return Collector(Track, Room);
+    });
 
     TEventSchedule Schedule;
-    Schedule.Events.reserve(Count);
-    if (InOrder)
-        MergeSortedTracks(File, Tempo, Schedule.Events);
-    else
-        SortAllMessages(File, Tempo, Schedule.Events);
-    Schedule.EndMs = AnyEvent ? std::max(0.0L, Tempo.TimeMs(EndTick)) : 0.0L;
+    Schedule.SampleRate = SampleRate;
+    Schedule.Events.resize(size_t(Items.Count() - Collector.Tempos));
+    TScheduledEvent* Out = Schedule.Events.data();
+    // The tempo walks along with the merge; each run of one track at one tick is timed once.
+    TTempoMap Tempo(File.Division());
+    TSampleClock Clock(Tempo, SampleRate);
+    MergeTracks(
+        Items.Tracks(), [&](int32_t Tick, int32_t, const uint64_t* I, const uint64_t* Last) {
+            const int64_t Sample = Clock.SampleAt(Tick);
+            for (; I < Last; ++I) {
+                const uint32_t Item = ItemPayload(*I);
+                if (Item & kTempoItem) {
+                    Tempo.Apply(Item & 0xFFFFFF, Tick);
+                    Clock.Follow(Tempo);
+                } else {
+                    *Out++ = {Sample, uint8_t(Item >> 16), uint8_t(Item >> 8), uint8_t(Item)};
+                }
+            }
+        });
+    // Every tempo is applied by now, and none lies past the last event.
+    if (Collector.AnyEvent) {
+        Schedule.EndMs = std::max(0.0L, Tempo.TimeMs(Collector.EndTick));
+        Schedule.EndSample = std::max<int64_t>(0, Clock.SampleAt(Collector.EndTick));
+    }
     return Schedule;
 }
 
-TChannelSnapshot ChannelStateBefore(const std::vector<TScheduledEvent>& Events, size_t End) {
+TChannelSnapshot ChannelStateBefore(std::span<const TScheduledEvent> Events, size_t End) {
     TChannelSnapshot State;
     End = std::min(End, Events.size());
     for (size_t I = 0; I < End; ++I) {

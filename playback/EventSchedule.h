@@ -1,41 +1,29 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "midi/TempoMap.h"
+#include "playback/FillLaterAllocator.h"
 
 class TMidiFile;
 
-// Turns ticks into milliseconds of the music with the file's tempo events, at the exact tempo
-// (B = 60000000 / T beats per minute, T in microseconds per quarter). 120 bpm holds until the
-// first tempo event; a tempo event shorter than 3 bytes or of value 0 changes nothing. A time
-// code division times ticks in real time.
-class TTempoMap {
-public:
-    // Collects the tempo events of every track; the file's division must give time.
-    explicit TTempoMap(const TMidiFile& File);
-
-    long double TimeMs(int32_t Tick) const;
-
-private:
-    struct TSegment {
-        int32_t Tick;         // where this tempo starts
-        long double StartMs;  // time of that tick
-        long double MsPerTick;
-    };
-    std::vector<TSegment> Segments;  // by tick; never empty
-};
-
-// One channel message of the song at its time of the music: only what playing it needs, since
-// a huge song holds millions of them.
+// One channel message of the song at the sample it is played at: only what playing it needs,
+// since a huge song holds millions of them.
 struct TScheduledEvent {
-    double TimeMs = 0;
+    int64_t Sample = 0;
     uint8_t Status = 0;  // 0x80-0xEF
     uint8_t Data1 = 0;
     uint8_t Data2 = 0;
 };
 static_assert(sizeof(TScheduledEvent) == 16);
+
+// A song's events. Growing it with resize() leaves the new ones to be written.
+using TScheduledEvents = std::vector<TScheduledEvent, TFillLaterAllocator<TScheduledEvent>>;
 
 // What the channel messages before a point of the song leave on one channel. -1 means the
 // song has not set the value yet, so the synthesizer's default holds.
@@ -51,20 +39,48 @@ struct TChannelState {
 
 using TChannelSnapshot = std::array<TChannelState, 16>;
 
-// The channel messages of all tracks merged in playing order, and the song's length.
+// The channel messages of all tracks merged in playing order, timed in samples at SampleRate
+// so that playing them rounds nothing, and the song's length.
 struct TEventSchedule {
+    int32_t SampleRate = 44100;
     // By tick, then track index, then file order within the track.
-    std::vector<TScheduledEvent> Events;
+    TScheduledEvents Events;
     // Time of the song's last event of any kind (meta events included), 0 without events.
     long double EndMs = 0;
+    int64_t EndSample = 0;
+};
+
+// The sample of a tick at the tempo in force, to the nearest, with a multiply and an add:
+// computed for every run of events of a huge song, where the tempo map's long double division
+// and rounding took a third of the schedule's build. In double the error stays far below a
+// sample: a song of hours is some 10^8 samples long, and the farthest sample any file reaches
+// (2^32 ticks of 16.7 s at a million samples per second) still fits in 64 bits.
+class TSampleClock {
+public:
+    TSampleClock(const TTempoMap& Tempo, int32_t SampleRate);
+
+    // To be called after every tempo applied to Tempo.
+    void Follow(const TTempoMap& Tempo);
+    int64_t SampleAt(int32_t Tick) const {
+        const double X = Offset + double(int64_t(Tick) - TempoTick) * PerTick;
+        // Adding and taking away 1.5 x 2^52 rounds to the nearest whole number, ties to even,
+        // without a call into the maths library; exact below 2^51.
+        if (std::fabs(X) < 0x1p51) return static_cast<int64_t>((X + 0x1.8p52) - 0x1.8p52);
+        return std::llrint(X);
+    }
+
+private:
+    const int32_t Rate;
+    double Offset = 0, PerTick = 0;
+    int32_t TempoTick = 0;
 };
 
 // Requires a division that gives time.
-TEventSchedule BuildEventSchedule(const TMidiFile& File);
+TEventSchedule BuildEventSchedule(const TMidiFile& File, int32_t SampleRate);
 
 // The channel state that Events[0, End) leave behind: the state to restore when playing
 // resumes at Events[End] after a seek.
-TChannelSnapshot ChannelStateBefore(const std::vector<TScheduledEvent>& Events, size_t End);
+TChannelSnapshot ChannelStateBefore(std::span<const TScheduledEvent> Events, size_t End);
 
 // The channel messages that take a synthesizer from its defaults to State, in an order that
 // works: data entry after the parameter numbers, the program after the bank select. Prepared

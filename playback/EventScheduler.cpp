@@ -7,8 +7,9 @@
 
 void TEventScheduler::Load(TEventSchedule& Schedule) {
     std::swap(FSchedule, Schedule);
-    FEndSample = SampleOf(FSchedule.EndMs);
-    FLength = static_cast<int32_t>(std::min<long double>(INT32_MAX, std::nearbyint(FSchedule.EndMs)));
+    FEndSample = FSchedule.EndSample;
+    FLength =
+        static_cast<int32_t>(std::min<long double>(INT32_MAX, std::nearbyint(FSchedule.EndMs)));
     FNext = 0;
     FSample = 0;
     FPlaying = false;
@@ -23,9 +24,9 @@ TEventScheduler::TSeek TEventScheduler::PlanSeek(int32_t Ms) const {
     Ms = std::clamp(Ms, 0, FLength);
     const int64_t Target = (int64_t(Ms) * FSampleRate + 999) / 1000;
     const auto& Events = FSchedule.Events;
-    const auto Next = std::lower_bound(
-        Events.begin(), Events.end(), Target,
-        [this](const TScheduledEvent& E, int64_t T) { return SampleOf(E.TimeMs) < T; });
+    const auto Next =
+        std::lower_bound(Events.begin(), Events.end(), Target,
+                         [](const TScheduledEvent& E, int64_t T) { return E.Sample < T; });
     return {Target, size_t(Next - Events.begin())};
 }
 
@@ -45,16 +46,15 @@ void TEventScheduler::Render(int Frames, int32_t Latency, TScheduleOutput& Out) 
     while (Done < Frames) {
         int64_t Chunk = Frames - Done;
         if (FPlaying) {
-            while (FNext < Events.size() && SampleOf(Events[FNext].TimeMs) <= FSample)
+            while (FNext < Events.size() && Events[FNext].Sample <= FSample)
                 Out.Send(Events[FNext++]);
             if (FSample >= FEndSample) {
                 // The end: the position stays there.
                 FPlaying = false;
                 Out.End();
             } else {
-                const int64_t Until = FNext < Events.size()
-                                          ? std::min(SampleOf(Events[FNext].TimeMs), FEndSample)
-                                          : FEndSample;
+                const int64_t Until =
+                    FNext < Events.size() ? std::min(Events[FNext].Sample, FEndSample) : FEndSample;
                 Chunk = std::min(Chunk, Until - FSample);
             }
         }
@@ -69,12 +69,6 @@ void TEventScheduler::Render(int Frames, int32_t Latency, TScheduleOutput& Out) 
 
 int32_t TEventScheduler::PositionMs() const {
     return MsOfSample(FPlaying ? FSample - FHeldBack : FSample);
-}
-
-int64_t TEventScheduler::SampleOf(long double Ms) const {
-    constexpr long double Max = static_cast<long double>(INT64_MAX / 2);
-    return static_cast<int64_t>(
-        std::min(Max, std::nearbyint(Ms * static_cast<long double>(FSampleRate) / 1000)));
 }
 
 int32_t TEventScheduler::MsOfSample(int64_t Sample) const {

@@ -24,7 +24,7 @@ class TEventScheduler {
 public:
     explicit TEventScheduler(int32_t SampleRate) : FSampleRate(SampleRate) {}
 
-    // Takes Schedule in exchange for the one held, stopped at sample 0. The old schedule comes
+    // Takes Schedule, timed at this scheduler's sample rate, in exchange for the one held, stopped at sample 0. The old schedule comes
     // back in Schedule, for the caller to free outside its lock: a huge one takes a while.
     void Load(TEventSchedule& Schedule);
     void Play();
@@ -56,9 +56,6 @@ public:
     // since Play or a seek does not count yet.
     int32_t PositionMs() const;
 
-    // The sample at which a time of the music is played; computed as needed rather than kept,
-    // since a huge song has millions of events.
-    int64_t SampleOf(long double Ms) const;
     int32_t MsOfSample(int64_t Sample) const;
 
 private:

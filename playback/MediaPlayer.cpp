@@ -125,7 +125,7 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
     const std::string Shown = BaseName(FileName);
     if (!File.Division().GivesTime())
         throw EMCIDeviceError("Cannot play \"" + Shown + "\": the file gives no time division");
-    TEventSchedule Schedule = BuildEventSchedule(File);
+    TEventSchedule Schedule = BuildEventSchedule(File, FSampleRate);
     FEngine.Wait();
     std::vector<TPreset> Wanted = WantedPresets(Schedule.Events);
 

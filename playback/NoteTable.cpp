@@ -9,6 +9,8 @@
 #include "midi/BulkMemory.h"
 #include "midi/MidiFile.h"
 #include "midi/Tempo.h"
+#include "midi/TempoMap.h"
+#include "midi/TrackMerge.h"
 
 namespace {
 
@@ -18,20 +20,18 @@ bool IsNote(const TMidiEvent& E) {
 
 // Round to nearest, ties to even. llrint is one instruction where nearbyint saves and
 // restores the floating-point environment, which showed in the build time of large songs.
-long double RoundHalfEven(long double X) {
+inline long double RoundHalfEven(long double X) {
     if (std::fabs(X) < 0x1p62L) return static_cast<long double>(std::llrint(X));
     return std::nearbyint(X);
 }
 
-// Turns ticks into song time with the exact tempo. Every operation is one long double step
-// in the order given, so that times at exact halves round the same way on every build. B x Q
-// is the ticks per minute, which a time code division fixes whatever the tempo events say.
-class TTempoMap {
+// Times notes with the song's tempo map, to the 100 ms step of the frame clock, and writes
+// the file's Bpm at each tempo applied.
+class TNoteTimer {
 public:
-    // File has its Bpm written at every tempo applied. Division gives time.
-    TTempoMap(TMidiFile& MidiFile, TTimeDivision Division) : File(MidiFile), Division(Division) {
-        SetTempo(500000);  // the sequencer's default of 120 bpm until the first tempo event
-    }
+    // Division gives time.
+    TNoteTimer(TMidiFile& MidiFile, TTimeDivision Division)
+        : File(MidiFile), TimeCode(Division.IsTimeCode()), Tempo(Division) {}
 
     // Within one tempo the time never falls as the tick grows (every step of the sum is
     // monotonic), so when two ticks give the same time, every tick between them does too. The
@@ -47,13 +47,10 @@ public:
 
     // UsPerQuarter is not 0.
     void Apply(uint32_t UsPerQuarter, int32_t Tick) {
-        if (Division.IsTimeCode()) return;
-        // Exact, never rounded: a rounding at every tempo event adds up over many of them and
-        // moves the pictures away from the sound.
-        OffsetMs = OffsetMs + Ticks(Tick) / BQ * 60000;
+        // Time code runs in real time: its file keeps the Bpm it was read with.
+        if (TimeCode) return;
+        Tempo.Apply(UsPerQuarter, Tick);
         File.SetBpm(static_cast<int32_t>(60000000u / UsPerQuarter));
-        SetTempo(UsPerQuarter);
-        TempoTick = Tick;
         HaveSpan = false;
     }
 
@@ -70,7 +67,8 @@ private:
         if (Guess && SpanTime > -2147483600 && SpanTime < 2147483600) {
             const long double Step = (static_cast<long double>(SpanTime / 100) + 0.5L) * 100;
             const long double Guess =
-                static_cast<long double>(TempoTick) + std::ceil((Step - OffsetMs) / 60000 * BQ) - 1;
+                static_cast<long double>(Tempo.TempoTick()) +
+                std::ceil((Step - Tempo.OffsetMs()) / 60000 * Tempo.TicksPerMinute()) - 1;
             int32_t Last = Guess >= INT32_MAX
                                ? INT32_MAX
                                : static_cast<int32_t>(std::max<long double>(Guess, Tick));
@@ -85,11 +83,7 @@ private:
     }
 
     int32_t ComputeStartTime(int32_t Tick) const {
-        long double q = Ticks(Tick) / BQ;
-        q = q * 60000;
-        q = OffsetMs + q;
-        q = q / 100;
-        const long double R = RoundHalfEven(q);
+        const long double R = RoundHalfEven(Tempo.TimeMs(Tick) / 100);
         // Saturate instead of wrapping: only absurd tick spans get here.
         constexpr long double Limit = 21474836;  // 100 x this still fits in 32 bits
         if (R > Limit) return 2147483600;
@@ -97,16 +91,9 @@ private:
         return static_cast<int32_t>(R) * 100;
     }
 
-    long double Ticks(int32_t Tick) const {
-        return static_cast<long double>(int64_t(Tick) - int64_t(TempoTick));
-    }
-    void SetTempo(uint32_t UsPerQuarter) { BQ = Division.TicksPerMinute(UsPerQuarter); }
-
     TMidiFile& File;
-    const TTimeDivision Division;
-    long double BQ = 0;
-    long double OffsetMs = 0;
-    int32_t TempoTick = 0;
+    const bool TimeCode;
+    TTempoMap Tempo;
     bool HaveSpan = false;
     bool SpanUsed = true;
     uint32_t Unused = 0;
@@ -173,81 +160,14 @@ private:
     int64_t Next = 0;
 };
 
-// A tournament over the tracks' next events: the smallest (tick, track index) wins, both
-// packed in one key, the tick (never negative here) above the track. When the winner's track
-// moves on, only the matches on its way to the root are played again: one comparison per
-// level, where a binary heap needs two.
-class TTrackTournament {
-public:
-    static constexpr uint64_t kDone = UINT64_MAX;  // a track without further events
-    static uint64_t Key(int32_t Tick, int32_t Track) {
-        return uint64_t(uint32_t(Tick)) << 32 | uint32_t(Track);
-    }
-    static int32_t TickOf(uint64_t Key) { return int32_t(Key >> 32); }
-    static int32_t TrackOf(uint64_t Key) { return int32_t(Key & 0xFFFFFFFF); }
-
-    // Keys[R] is track R's first key or kDone.
-    explicit TTrackTournament(std::vector<uint64_t> FirstKeys)
-        : Keys(std::move(FirstKeys)), Losers(std::max<size_t>(Keys.size(), 1)) {
-        const size_t N = Keys.size();
-        if (N == 0) {
-            Keys.push_back(kDone);
-            return;
-        }
-        // Leaves sit at N..2N-1 of an implicit tree; each inner node keeps its match's loser.
-        std::vector<uint32_t> Winner(2 * N);
-        for (size_t I = 0; I < N; ++I) Winner[N + I] = uint32_t(I);
-        for (size_t Node = N - 1; Node >= 1; --Node) {
-            const uint32_t A = Winner[2 * Node], B = Winner[2 * Node + 1];
-            const bool AWins = Keys[A] < Keys[B];
-            Winner[Node] = AWins ? A : B;
-            Losers[Node] = AWins ? B : A;
-        }
-        Losers[0] = N > 1 ? Winner[1] : 0;
-    }
-
-    uint64_t Top() const { return Keys[Losers[0]]; }
-
-    // The winning track's next key (kDone when it has no more).
-    void ReplaceTop(uint64_t K) {
-        uint32_t W = Losers[0];
-        Keys[W] = K;
-        const size_t N = Keys.size();
-        // Without branches: which side wins is as good as random in a dense song.
-        for (size_t Node = (N + W) / 2; Node > 0; Node /= 2) {
-            const uint32_t L = Losers[Node];
-            const uint64_t KL = Keys[L];
-            const uint32_t Swap = 0u - uint32_t(KL < K);  // all ones when the loser wins
-            Losers[Node] = L ^ ((L ^ W) & Swap);
-            W ^= (W ^ L) & Swap;
-            K = std::min(K, KL);
-        }
-        Losers[0] = W;
-    }
-
-private:
-    std::vector<uint64_t> Keys;
-    std::vector<uint32_t> Losers;
-};
-
-// The events of a track that the table is built from, each packed in 64 bits: the tick above
-// (never negative), and below either a note's velocity and key or, with the top bit set, a
-// tempo's microseconds per quarter. Collected per track first, so that the merge of many
-// tracks moves one dense word per event instead of the whole events, note ends included.
-constexpr uint64_t kTempoItem = uint64_t(1) << 31;
-
-// One track's items, in file order and so in tick order.
-struct TTrackItems {
-    uint64_t* First = nullptr;
-    uint64_t* Last = nullptr;
-    int64_t Tempos = 0;
-};
+// A note's item carries its velocity and key; a tempo's, with the top bit set, its
+// microseconds per quarter.
+constexpr uint32_t kTempoItem = uint32_t(1) << 31;
 
 // The walk of a song's tracks takes a track's next event only when its tick comes up, so a
 // track stops for good at the first event that lies below 0, before its predecessor, or
-// beyond the end tick. Out.First has room for every event of the track.
-void CollectItems(const TMidiTrack& Track, int32_t EndTick, TTrackItems& Out) {
-    uint64_t* P = Out.First;
+// beyond the end tick. Room has space for every event of the track.
+uint64_t* CollectItems(const TMidiTrack& Track, int32_t EndTick, uint64_t* P, int64_t& Tempos) {
     int32_t Previous = 0;
     const int32_t Count = Track.EventCount();
     for (int32_t I = 0; I < Count; ++I) {
@@ -255,128 +175,46 @@ void CollectItems(const TMidiTrack& Track, int32_t EndTick, TTrackItems& Out) {
         const int32_t Tick = E.AbsoluteTicks;
         if (Tick < Previous || Tick > EndTick) break;
         Previous = Tick;
-        const uint64_t At = uint64_t(uint32_t(Tick)) << 32;
+        const uint64_t At = TrackItem(Tick, 0);
         // Every event is written and only a note kept: whether an event is a note is as good as
         // random in a dense song, and a branch on it cost more than the rest of the walk.
         *P = At | uint32_t(E.Data2) << 8 | E.Data1;
         P += (uint32_t(uint8_t(E.Status - 0x90)) < 16u) & (E.NoteLength > 0);
-        if (E.Status == 0xFF && E.Data1 == 0x51) {
-            // A tempo that changes nothing is left out: it would not change a single time.
-            if (const uint32_t T = TempoOf(E)) {
-                *P++ = At | kTempoItem | T;
-                ++Out.Tempos;
-            }
+        // A tempo that changes nothing is left out: it would not change a single time.
+        if (const uint32_t T = TempoOf(E)) {
+            *P++ = At | kTempoItem | T;
+            ++Tempos;
         }
     }
-    Out.Last = P;
+    return P;
 }
 
-// Every track's items, one after another in a block with room for every event of the song, of
-// which only the pages filled cost memory. This block, the table's allocator and the faulting in
-// of the table before the merge (bulk memory on huge pages, see midi/BulkMemory.h) together
-// made the note table of million.mid 51 ms instead of 165 ms on the heap: about 15 % of its
-// whole open of 710 ms (blackmidi_run, medians of 4 alternated runs on a busy machine).
-class TSongItems {
-public:
-    TSongItems(const TMidiFile& MidiFile, int32_t EndTick, int64_t Events) {
-        Block.Reserve(std::max<size_t>(size_t(Events) * sizeof(uint64_t), 1));
-        uint64_t* Room = reinterpret_cast<uint64_t*>(Block.Data);
-        Tracks.resize(size_t(MidiFile.NumberOfTracks()));
-        for (size_t R = 0; R < Tracks.size(); ++R) {
-            Tracks[R].First = Room;
-            CollectItems(*MidiFile.TrackAt(int32_t(R)), EndTick, Tracks[R]);
-            Room = Tracks[R].Last;
-            Items += Room - Tracks[R].First;
-            TempoCount += Tracks[R].Tempos;
-        }
-    }
-
-    std::vector<TTrackItems> Tracks;
-    int64_t Items = 0;
-    int64_t TempoCount = 0;
-
-private:
-    TBulkBlock Block;
-};
-
-// Where a merge stands in one track's items.
-struct TItemCursor {
-    const uint64_t* At;
-    const uint64_t* End;
-};
-
-// Writes merged items into the table: notes timed with the tempo as it stands at their tick,
-// tempos applied in their place.
-class TTimedWriter {
-public:
-    // Out has room for every note to be put.
-    TTimedWriter(TTempoMap& Tempo, TNoteEntry* Out) : Tempo(Tempo), Out(Out) {}
-
-    // The next item in merge order, of track R.
-    void Put(uint64_t Item, int32_t Tick, uint32_t R) {
-        if (Item & kTempoItem)
-            Tempo.Apply(uint32_t(Item) & 0xFFFFFF, Tick);
-        else
-            *Out++ = {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF), Tempo.StartTime(Tick),
-                      int32_t(R)};
-    }
-
-private:
-    TTempoMap& Tempo;
-    TNoteEntry* Out;
-};
-
-// The tracks' items merged by a tournament over each track's next item: a few comparisons
-// per item, whatever the spread of the song's ticks. See MergeTimed.
-template <class TOnTick>
-void MergeByTournament(std::vector<TItemCursor>& Cursors, TTimedWriter& Writer, TOnTick& OnTick) {
-    auto KeyOf = [&Cursors](uint32_t R) {
-        const TItemCursor& C = Cursors[R];
-        return C.At < C.End ? (*C.At & ~uint64_t(0xFFFFFFFF)) | R : TTrackTournament::kDone;
-    };
-    std::vector<uint64_t> First(Cursors.size());
-    for (size_t R = 0; R < Cursors.size(); ++R) First[R] = KeyOf(uint32_t(R));
-    TTrackTournament Pending(std::move(First));
-    for (uint64_t Top; (Top = Pending.Top()) != TTrackTournament::kDone;) {
-        const int32_t Tick = TTrackTournament::TickOf(Top);
-        const uint32_t R = uint32_t(TTrackTournament::TrackOf(Top));
-        OnTick(Tick);
-        TItemCursor& C = Cursors[R];
-        uint64_t Next;
-        do {
-            // Sixteen and more tracks interleave: the hardware alone fetches them too late.
-            __builtin_prefetch(C.At + 16);
-            Writer.Put(*C.At++, Tick, R);
-            Next = KeyOf(R);
-        } while (Next == Top);  // the same track at the same tick
-        Pending.ReplaceTop(Next);
-    }
-}
-
-// Merges into Out, room for exactly the notes the cursors hold, the tracks' items (cursor R is
-// track R's) by (tick, track index), taking each track's items at one tick together in file
-// order: the same order as advancing one tick at a time over every track, at a cost that
-// follows the events rather than the length of the song. Notes are timed with the tempo as it
-// stands at their tick, tempos applied in their place. OnTick(Tick) tells how far the merge has
-// come, before the items at Tick. Out's pages are faulted in first (see TSongItems for what the
-// bulk memory wins).
-template <class TOnTick>
-void MergeTimed(std::vector<TItemCursor>& Cursors, TTempoMap& Tempo, TNoteEntry* Out,
-                size_t Notes, TOnTick&& OnTick) {
-    AdviseBulk(Out, Notes * sizeof(TNoteEntry));
-    TTimedWriter Writer(Tempo, Out);
-    MergeByTournament(Cursors, Writer, OnTick);
-}
-
-// Builds the table of a song of several tracks from its items into Table, sized to its notes.
-void MergeSong(const TSongItems& Song, TTempoMap& Tempo, TTickProgress& Progress,
+// Builds the table of a song of several tracks into Table: the tracks' items merged in
+// playing order, notes timed with the tempo as it stands at their tick, tempos applied in
+// their place.
+void MergeSong(TMidiFile& MidiFile, int32_t EndTick, TNoteTimer& Timer, TTickProgress& Progress,
                TNoteTable& Table) {
-    const size_t Notes = size_t(Song.Items - Song.TempoCount);
+    int64_t Tempos = 0;
+    const TSongItems Items(MidiFile, [&](const TMidiTrack& Track, uint64_t* Room) {
+        return CollectItems(Track, EndTick, Room, Tempos);
+    });
+    const size_t Notes = size_t(Items.Count() - Tempos);
     Table.resize(Notes);  // entries left to the merge, which fills every one
-    std::vector<TItemCursor> Cursors;
-    Cursors.reserve(Song.Tracks.size());
-    for (const TTrackItems& T : Song.Tracks) Cursors.push_back({T.First, T.Last});
-    MergeTimed(Cursors, Tempo, Table.data(), Notes, [&](int32_t Tick) { Progress.Reach(Tick); });
+    // The table's pages faulted in at once (see TSongItems for what bulk memory wins).
+    AdviseBulk(Table.data(), Notes * sizeof(TNoteEntry));
+    TNoteEntry* Out = Table.data();
+    MergeTracks(Items.Tracks(),
+                [&](int32_t Tick, int32_t Track, const uint64_t* I, const uint64_t* Last) {
+                    Progress.Reach(Tick);
+                    for (; I < Last; ++I) {
+                        const uint32_t Item = ItemPayload(*I);
+                        if (Item & kTempoItem)
+                            Timer.Apply(Item & 0xFFFFFF, Tick);
+                        else
+                            *Out++ = {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF),
+                                      Timer.StartTime(Tick), Track};
+                    }
+                });
 }
 }  // namespace
 
@@ -404,7 +242,7 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
     }
 
     const int32_t TrackCount = MidiFile.NumberOfTracks();
-    TTempoMap Tempo(MidiFile, Division);
+    TNoteTimer Timer(MidiFile, Division);
     TProgressSink Sink(Progress);
     uint8_t LaneCount = 0;
 
@@ -428,19 +266,16 @@ void BuildNoteTable(TMidiFile& MidiFile, int32_t EndTick, TSongState& Song,
             const TMidiEvent& E = *Track.EventAt(U);
             if (IsNote(E)) {
                 const int32_t Lane = (E.Status - 0x90) + 1;
-                Table.push_back({E.Data1, E.Data2, Tempo.StartTime(E.AbsoluteTicks), Lane});
+                Table.push_back({E.Data1, E.Data2, Timer.StartTime(E.AbsoluteTicks), Lane});
                 if (Lane >= LaneCount) LaneCount = uint8_t(Lane);
             } else if (const uint32_t T = TempoOf(E)) {
-                Tempo.Apply(T, E.AbsoluteTicks);
+                Timer.Apply(T, E.AbsoluteTicks);
             }
         }
         LaneCount = uint8_t(LaneCount + 2);
     } else {
-        int64_t Events = 0;
-        for (int32_t R = 0; R < TrackCount; ++R) Events += MidiFile.TrackAt(R)->EventCount();
         TTickProgress TickProgress(EndTick, Sink);
-        const TSongItems Items(MidiFile, EndTick, Events);
-        MergeSong(Items, Tempo, TickProgress, Table);
+        MergeSong(MidiFile, EndTick, Timer, TickProgress, Table);
         TickProgress.Reach(EndTick);
         if (TrackCount > 1) LaneCount = uint8_t(TrackCount % 256);
     }

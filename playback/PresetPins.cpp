@@ -16,7 +16,7 @@ const std::vector<TPreset>& ResetPresets() {
     return Presets;
 }
 
-std::vector<TPreset> WantedPresets(const std::vector<TScheduledEvent>& Events) {
+std::vector<TPreset> WantedPresets(std::span<const TScheduledEvent> Events) {
     // Every bank a channel's bank select can set, with every program its program changes can
     // set, and the synthesizer's own choices at reset and when a preset is missing: drums
     // take bank 128 on channel 10, the others fall back to bank 0 and then to program 0.

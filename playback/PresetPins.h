@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,7 @@ using TPreset = std::pair<int, int>;  // bank, program
 const std::vector<TPreset>& ResetPresets();
 
 // Every preset Events can select, sorted.
-std::vector<TPreset> WantedPresets(const std::vector<TScheduledEvent>& Events);
+std::vector<TPreset> WantedPresets(std::span<const TScheduledEvent> Events);
 
 // Pins Wanted in Synth's SoundFont; returns those it has. Loads their samples: seconds for a
 // big font, so never under the song's lock.

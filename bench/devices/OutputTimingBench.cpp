@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     const size_t N = std::min(Handed.size() - std::min<size_t>(Handed.size(), 32), Events.size());
     std::vector<double> Send, Arrive;
     auto Late = [&](TClock::time_point T, size_t I) {
-        return std::chrono::duration<double, std::milli>(T - Origin).count() - Events[I].TimeMs;
+        return std::chrono::duration<double, std::milli>(T - Origin).count() -
+               double(Events[I].Sample) / 1000;  // the port's schedule is in microseconds
     };
     for (size_t I = 0; I < N; ++I) Send.push_back(Late(Handed[I], I));
     size_t Next = 0, Lost = 0;

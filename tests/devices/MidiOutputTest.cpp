@@ -122,7 +122,7 @@ TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
     // the next Play.
     auto DueBy = [&](double Ms) {
         return size_t(std::count_if(Events.begin(), Events.end(),
-                                    [&](const auto& E) { return E.TimeMs <= Ms; }));
+                                    [&](const auto& E) { return E.Sample <= Ms * 1000; }));
     };
     ASSERT_GE(Played.size(), DueBy(StoppedAt - 100) + 32);
     const size_t Sent = Played.size() - 32;
@@ -143,7 +143,7 @@ TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
         if (Match[K] >= 0 && size_t(Match[K]) < Sent)
             Late.push_back(
                 std::chrono::duration<double, std::milli>(Arrived[K].At - Origin).count() -
-                Events[size_t(Match[K])].TimeMs);
+                double(Events[size_t(Match[K])].Sample) / 1000);  // in microseconds
     ASSERT_FALSE(Late.empty());
     std::sort(Late.begin(), Late.end());
     const double Median = Late[Late.size() / 2];
@@ -161,7 +161,7 @@ TEST_F(MidiOutput, SendsTheSongInOrderOnTimeAndSilencesOnStopAndSeek) {
     ASSERT_GE(Seek.size(), 32u);
     EXPECT_EQ(BytesOf(Seek, 0, 32), Silence());
     const size_t Next = size_t(std::count_if(Events.begin(), Events.end(), [&](const auto& E) {
-        return E.TimeMs < Target;
+        return E.Sample < int64_t(Target) * 1000;
     }));
     const std::vector<TScheduledEvent> Restore =
         RestoreMessages(ChannelStateBefore(Events, Next));

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "SequencerTestSupport.h"
+#include "midi/Tempo.h"
+#include "midi/TempoMap.h"
 #include "playback/EventSchedule.h"
 
 using seqtest::LoadSong;
@@ -14,13 +18,13 @@ using smf::Track;
 
 namespace {
 
-// --- Tempo map: the time of a tick, with the exact tempo --------------------------------------
+// --- The song's end: the time of its last tick, with the exact tempo ---------------------------
 
 struct TTempoCase {
     const char* Name;
     int Division;
     std::vector<Track> Tracks;
-    int32_t Tick;
+    int32_t Tick;  // the song's last tick
     long double ExpectedMs;
 };
 
@@ -59,17 +63,23 @@ std::vector<TTempoCase> TempoCases() {
     };
 }
 
-class TempoMapTest : public testing::TestWithParam<TTempoCase> {};
+// The sample of a time, to the nearest.
+int64_t SampleOfMs(long double Ms) {
+    return std::llrint(Ms * 44100 / 1000);
+}
 
-TEST_P(TempoMapTest, TimeOfTick) {
+class SongEndTest : public testing::TestWithParam<TTempoCase> {};
+
+TEST_P(SongEndTest, TimeOfTheLastTick) {
     const TTempoCase& C = GetParam();
     auto File =
         LoadSong(WriteSong(std::string(C.Name) + ".mid", smf::File(1, C.Division, C.Tracks)));
-    const TTempoMap Map(*File);
-    EXPECT_NEAR(double(Map.TimeMs(C.Tick)), double(C.ExpectedMs), 1e-9);
+    const TEventSchedule S = BuildEventSchedule(*File, 44100);
+    EXPECT_NEAR(double(S.EndMs), double(C.ExpectedMs), 1e-9);
+    EXPECT_EQ(S.EndSample, SampleOfMs(C.ExpectedMs));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TempoMapTest, testing::ValuesIn(TempoCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, SongEndTest, testing::ValuesIn(TempoCases()),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // --- The merged schedule ----------------------------------------------------------------------
@@ -92,7 +102,7 @@ TEST(EventScheduleTest, MergesTracksByTickThenTrackThenFileOrderAndKeepsOnlyChan
                                       .NoteOff(960, 1, 64)
                                       .EndOfTrack(480)});
     auto File = LoadSong(WriteSong("merge.mid", Bytes));
-    const TEventSchedule S = BuildEventSchedule(*File);
+    const TEventSchedule S = BuildEventSchedule(*File, 44100);
 
     // Each track plays on its own channel, so the status tells the track.
     struct TExpected {
@@ -110,7 +120,7 @@ TEST(EventScheduleTest, MergesTracksByTickThenTrackThenFileOrderAndKeepsOnlyChan
         SCOPED_TRACE(I);
         EXPECT_EQ(S.Events[I].Status, Expected[I].Status);
         EXPECT_EQ(S.Events[I].Data1, Expected[I].Data1);
-        EXPECT_NEAR(double(S.Events[I].TimeMs), double(Expected[I].Ms), 1e-9);
+        EXPECT_EQ(S.Events[I].Sample, SampleOfMs(Expected[I].Ms));
     }
     // The end is the last event of any kind: track 1's end of track at tick 1920.
     EXPECT_NEAR(double(S.EndMs), 3500.0, 1e-9);
@@ -130,7 +140,7 @@ TEST(EventScheduleTest, ManyTracksWithTiesMergeLikeAStableSort) {
         Tracks.push_back(T.EndOfTrack());
     }
     auto File = LoadSong(WriteSong("ties.mid", smf::File(1, 96, Tracks)));
-    const TEventSchedule S = BuildEventSchedule(*File);
+    const TEventSchedule S = BuildEventSchedule(*File, 44100);
 
     struct TKey {
         int32_t Tick, Track;
@@ -151,15 +161,97 @@ TEST(EventScheduleTest, ManyTracksWithTiesMergeLikeAStableSort) {
         SCOPED_TRACE(I);
         EXPECT_EQ(S.Events[I].Data1, 20 + Expected[I].Track);
         EXPECT_EQ(S.Events[I].Data2, Expected[I].Value);
-        EXPECT_NEAR(S.Events[I].TimeMs, Expected[I].Tick * 500.0 / 96, 1e-9);
+        EXPECT_EQ(S.Events[I].Sample, SampleOfMs(Expected[I].Tick * 500.0L / 96));
     }
 }
 
 TEST(EventScheduleTest, EmptySongEndsAtZero) {
     auto File = LoadSong(WriteSong("empty.mid", smf::File(1, 480, {Track().EndOfTrack()})));
-    const TEventSchedule S = BuildEventSchedule(*File);
+    const TEventSchedule S = BuildEventSchedule(*File, 44100);
     EXPECT_TRUE(S.Events.empty());
     EXPECT_EQ(S.EndMs, 0);
+    EXPECT_EQ(S.EndSample, 0);
+}
+
+// The schedule as a plain stable sort of every channel message, timed by applying every tempo
+// of the song in the same order up to each message's tick.
+struct TReferenceEvent {
+    int64_t Sample;
+    uint8_t Status, Data1, Data2;
+    bool operator==(const TReferenceEvent&) const = default;
+};
+
+std::vector<TReferenceEvent> ReferenceSchedule(const TMidiFile& File, int32_t Rate) {
+    struct TKey {
+        int32_t Tick, Track, Index;
+    };
+    std::vector<TKey> Messages, Tempos;
+    for (int32_t R = 0; R < File.NumberOfTracks(); ++R)
+        for (int32_t I = 0; I < File.TrackAt(R)->EventCount(); ++I) {
+            const TMidiEvent& E = *File.TrackAt(R)->EventAt(I);
+            if (E.Status >= 0x80 && E.Status <= 0xEF) Messages.push_back({E.AbsoluteTicks, R, I});
+            if (TempoOf(E)) Tempos.push_back({E.AbsoluteTicks, R, I});
+        }
+    auto ByTickThenTrack = [](const TKey& A, const TKey& B) {
+        return std::tie(A.Tick, A.Track) < std::tie(B.Tick, B.Track);
+    };
+    std::stable_sort(Messages.begin(), Messages.end(), ByTickThenTrack);
+    std::stable_sort(Tempos.begin(), Tempos.end(), ByTickThenTrack);
+    auto EventOf = [&File](const TKey& K) { return *File.TrackAt(K.Track)->EventAt(K.Index); };
+    TTempoMap Tempo(File.Division());
+    TSampleClock Clock(Tempo, Rate);
+    size_t Applied = 0;
+    std::vector<TReferenceEvent> Out;
+    for (const TKey& K : Messages) {
+        for (; Applied < Tempos.size() && Tempos[Applied].Tick <= K.Tick; ++Applied) {
+            Tempo.Apply(TempoOf(EventOf(Tempos[Applied])), Tempos[Applied].Tick);
+            Clock.Follow(Tempo);
+        }
+        const TMidiEvent E = EventOf(K);
+        Out.push_back({Clock.SampleAt(K.Tick), E.Status, E.Data1, E.Data2});
+    }
+    return Out;
+}
+
+TEST(EventScheduleTest, RandomSongsScheduleAsAStableSortOfEveryMessage) {
+    // Tracks of any density, ties across and within tracks, tempos anywhere, and now and then
+    // a negative delta that sends a track's ticks back.
+    std::mt19937 Random(7);
+    for (int Song = 0; Song < 60; ++Song) {
+        SCOPED_TRACE(Song);
+        std::vector<Track> Tracks(size_t(1 + Random() % 24));
+        for (Track& T : Tracks) {
+            const int Events = int(Random() % 300);
+            for (int I = 0; I < Events; ++I) {
+                uint32_t Delta = Random() % 4 == 0 ? 0 : Random() % 40;
+                if (Random() % 97 == 0) Delta = uint32_t(-int32_t(Random() % 500));
+                switch (Random() % 8) {
+                    case 0:
+                        T.Tempo(Delta, 100000 + Random() % 900000);
+                        break;
+                    case 1:
+                        T.Program(Delta, int(Random() % 16), int(Random() % 128));
+                        break;
+                    case 2:
+                        T.Meta(Delta, 0x01, "text");
+                        break;
+                    default:
+                        T.Control(Delta, int(Random() % 16), int(Random() % 120), I % 128);
+                }
+            }
+            T.EndOfTrack(Random() % 100);
+        }
+        const int Division = Song % 5 == 0 ? (-25 << 8 | 40) & 0xFFFF : 96 + int(Random() % 900);
+        TMidiFile File;
+        const smf::Bytes Bytes = smf::File(1, Division, Tracks);
+        File.LoadFromMemory(Bytes.data(), Bytes.size());
+
+        const TEventSchedule S = BuildEventSchedule(File, 44100);
+        std::vector<TReferenceEvent> Got;
+        for (const TScheduledEvent& E : S.Events)
+            Got.push_back({E.Sample, E.Status, E.Data1, E.Data2});
+        EXPECT_EQ(Got, ReferenceSchedule(File, 44100));
+    }
 }
 
 // --- Channel state at a seek target -----------------------------------------------------------

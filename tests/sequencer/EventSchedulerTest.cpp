@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,17 +28,21 @@ public:
 };
 
 // Note-ons whose key is their number in the song, so that the log shows which one went out.
-TEventSchedule Song(const std::vector<double>& TimesMs, long double EndMs) {
+// At 1000 Hz a sample is a millisecond, which keeps the logs readable.
+TEventSchedule Song(const std::vector<double>& TimesMs, long double EndMs,
+                    int32_t SampleRate = 1000) {
     TEventSchedule Schedule;
+    Schedule.SampleRate = SampleRate;
     for (size_t I = 0; I < TimesMs.size(); ++I)
-        Schedule.Events.push_back({TimesMs[I], 0x90, uint8_t(I), 100});
+        Schedule.Events.push_back(
+            {std::llrint(TimesMs[I] * SampleRate / 1000), 0x90, uint8_t(I), 100});
     Schedule.EndMs = EndMs;
+    Schedule.EndSample = std::llrint(EndMs * SampleRate / 1000);
     return Schedule;
 }
 
-// At 1000 Hz a sample is a millisecond, which keeps the logs readable.
-TEventScheduler Loaded(TEventSchedule Schedule, int32_t SampleRate = 1000) {
-    TEventScheduler Scheduler(SampleRate);
+TEventScheduler Loaded(TEventSchedule Schedule) {
+    TEventScheduler Scheduler(Schedule.SampleRate);
     Scheduler.Load(Schedule);
     return Scheduler;
 }
@@ -92,7 +97,7 @@ class EventSchedulerSeekTest : public testing::TestWithParam<TSeekCase> {};
 
 TEST_P(EventSchedulerSeekTest, GoesToTheSampleAndTheFirstEventDueThere) {
     const TSeekCase& C = GetParam();
-    TEventScheduler S = Loaded(Song({0, 10, 10, 20}, 30), 44100);
+    TEventScheduler S = Loaded(Song({0, 10, 10, 20}, 30, 44100));
     const TEventScheduler::TSeek To = S.PlanSeek(C.Ms);
     EXPECT_EQ(To.Sample, C.Sample);
     EXPECT_EQ(To.Next, C.Next);
@@ -116,7 +121,8 @@ TEST(EventSchedulerTest, AfterASeekPlaysOnFromThereWithoutTheEventsBefore) {
     S.Seek(S.PlanSeek(6));
     S.Play();
     S.Render(10, 0, Out);
-    EXPECT_THAT(Out.Take(), ElementsAre("render 0+6", "send 2", "render 6+3", "send 3", "render 9+1"));
+    EXPECT_THAT(Out.Take(),
+                ElementsAre("render 0+6", "send 2", "render 6+3", "send 3", "render 9+1"));
 }
 
 TEST(EventSchedulerTest, PositionLeavesOutWhatTheOutputStillHoldsWhilePlaying) {

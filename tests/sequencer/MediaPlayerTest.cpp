@@ -39,7 +39,7 @@ std::string ErrorOf(const std::function<void()>& Action) {
 
 int32_t DemoLengthFromTempoMap() {
     auto File = seqtest::LoadSong(DemoSong());
-    return int32_t(std::nearbyint(BuildEventSchedule(*File).EndMs));
+    return int32_t(std::nearbyint(BuildEventSchedule(*File, 44100).EndMs));
 }
 
 TMediaPlayerOptions WithClock(TAudioClock Clock) {

@@ -83,14 +83,14 @@ TEST_P(TimelineAgreement, EveryNoteIsPicturedWithinHalfAStepOfItsSound) {
     const smf::Bytes Bytes = GetParam().Make();
     TMidiFile File;
     File.LoadFromMemory(Bytes.data(), Bytes.size());
-    const TEventSchedule Schedule = BuildEventSchedule(File);
+    const TEventSchedule Schedule = BuildEventSchedule(File, 44100);
     TSongState Song;
     BuildNoteTable(File, SongEndTick(File), Song);
 
     // One track of notes that all end: the note-ons in schedule order are the table's entries.
     std::vector<double> Sounds;
     for (const TScheduledEvent& E : Schedule.Events)
-        if ((E.Status & 0xF0) == 0x90 && E.Data2 != 0) Sounds.push_back(E.TimeMs);
+        if ((E.Status & 0xF0) == 0x90 && E.Data2 != 0) Sounds.push_back(double(E.Sample) * 1000 / 44100);
     ASSERT_EQ(int32_t(Sounds.size()), Song.LastNote + 1);
     ASSERT_GT(Sounds.size(), 500u);
     if (GetParam().EndMs >= 0) {
