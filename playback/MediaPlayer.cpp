@@ -100,14 +100,14 @@ void TMediaPlayer::PublishPositionLocked() {
 }
 
 void TMediaPlayer::CloseFile() {
-    FinishPinning();
     // A huge song's schedule takes a while to free: that happens after the lock is released.
     TEventSchedule Old;
     std::lock_guard<std::mutex> Lock(FLock);
+    // A stopped song left nothing sounding. An open file means the engine has started; before
+    // that the synthesizer is not ours to touch.
+    if (FOpen && FScheduler.Playing()) FEngine.AllSoundsOff();
     FScheduler.Stop();
     FPlayingFlag = false;
-    // An open file means the engine has started; before that the synthesizer is not ours to touch.
-    if (FOpen) FEngine.AllSoundsOff();
     FOpen = false;
     FScheduler.Load(Old);
     PublishPositionLocked();
@@ -132,19 +132,29 @@ void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File
     {
         std::lock_guard<std::mutex> Lock(FLock);
         FScheduler.Load(Schedule);  // frees nothing under the lock
-        RestoreSynth(FEngine.Synth(), {});
         FOpen = true;
         PublishPositionLocked();
     }
     // The samples of the song's presets load from the SoundFont file, a tenth of a second
     // for a song of many instruments: on a thread of their own, so that the song shows at
     // once (first_picture_bench). Play and seeks wait for them, since no preset may load on
-    // the audio thread; the destructor cuts the reads short.
-    FPinner = std::thread([this, Wanted = std::move(Wanted)] {
-        TLoadCancelScope Scope(FEngine.ShuttingDown());
-        // Now that no channel selects them, the previous song's own presets free their samples.
-        FEngine.Unpin(FEngine.Pin(Wanted));
-    });
+    // the audio thread; the destructor cuts the reads short. A previous song's pinning still
+    // under way finishes first on the new thread, so that an open never waits for it (it held
+    // the open of a song right after another for 30-40 ms).
+    FPinner =
+        std::thread([this, Previous = std::move(FPinner), Wanted = std::move(Wanted)]() mutable {
+            if (Previous.joinable()) Previous.join();
+            TLoadCancelScope Scope(FEngine.ShuttingDown());
+            const std::vector<TPreset> Released = FEngine.Pin(Wanted);
+            {
+                // The song starts from the synthesizer's defaults. Set here rather than in the
+                // open, since FluidSynth holds its lock while a preset's samples load.
+                std::lock_guard<std::mutex> Lock(FLock);
+                RestoreSynth(FEngine.Synth(), {});
+            }
+            // Now that no channel selects them, the previous song's own presets free their samples.
+            FEngine.Unpin(Released);
+        });
 }
 
 void TMediaPlayer::FinishPinning() {
@@ -287,6 +297,8 @@ void TMediaPlayer::ChangeSoundFont(const std::string& Path,
 
 void TMediaPlayer::UseLoadedSoundFont() {
     if (FPlayingFlag || !FChoice.Ready()) return;
+    // Pinning works on the synthesizer in use, which the change frees.
+    FinishPinning();
     FEngine.Wait();  // the first synthesizer is the renderer's until the engine runs
     const TChosenSoundFont::TLoaded Loaded = FChoice.Take();
     if (!Loaded.Synth) return;

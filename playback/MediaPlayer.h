@@ -117,7 +117,8 @@ private:
     // The song: written by the GUI thread under FLock, read by the renderer under FLock.
     std::mutex FLock;
     TEventScheduler FScheduler{FSampleRate};
-    std::thread FPinner;  // loads the open song's presets; joined by FinishPinning
+    // Loads the open song's presets, after joining the previous pinner; joined by FinishPinning.
+    std::thread FPinner;
     TPeakLimiter FLimiter{FSampleRate};
     std::atomic<double> FVolumeDb{0};
     std::atomic<bool> FOpen{false};
