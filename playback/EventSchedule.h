@@ -13,14 +13,17 @@
 class TMidiFile;
 
 // One channel message of the song at the sample it is played at: only what playing it needs,
-// since a huge song holds millions of them.
+// in 8 bytes, since a huge song holds millions of them (on this machine fresh memory is what
+// the open of million.mid mostly waits for: 16 bytes an event made its schedule's 28 MB).
 struct TScheduledEvent {
-    int64_t Sample = 0;
-    uint8_t Status = 0;  // 0x80-0xEF
-    uint8_t Data1 = 0;
-    uint8_t Data2 = 0;
+    static constexpr int64_t kLastSample = (int64_t(1) << 39) - 1;
+
+    int64_t Sample : 40 = 0;  // within +-kLastSample: 145 days at 44.1 kHz, 6 in microseconds
+    uint64_t Status : 8 = 0;  // 0x80-0xEF
+    uint64_t Data1 : 8 = 0;
+    uint64_t Data2 : 8 = 0;
 };
-static_assert(sizeof(TScheduledEvent) == 16);
+static_assert(sizeof(TScheduledEvent) == 8);
 
 // A song's events. Growing it with resize() leaves the new ones to be written.
 using TScheduledEvents = std::vector<TScheduledEvent, TFillLaterAllocator<TScheduledEvent>>;
@@ -50,11 +53,10 @@ struct TEventSchedule {
     int64_t EndSample = 0;
 };
 
-// The sample of a tick at the tempo in force, to the nearest, with a multiply and an add:
-// computed for every run of events of a huge song, where the tempo map's long double division
-// and rounding took a third of the schedule's build. In double the error stays far below a
-// sample: a song of hours is some 10^8 samples long, and the farthest sample any file reaches
-// (2^32 ticks of 16.7 s at a million samples per second) still fits in 64 bits.
+// The sample of a tick at the tempo in force, to the nearest within an event's range, with a
+// multiply and an add: computed for every run of events of a huge song, where the tempo map's
+// long double division and rounding took a third of the schedule's build. In double the error
+// stays far below a sample: a song of hours is some 10^8 samples long.
 class TSampleClock {
 public:
     TSampleClock(const TTempoMap& Tempo, int32_t SampleRate);
@@ -63,10 +65,11 @@ public:
     void Follow(const TTempoMap& Tempo);
     int64_t SampleAt(int32_t Tick) const {
         const double X = Offset + double(int64_t(Tick) - TempoTick) * PerTick;
+        constexpr double Last = double(TScheduledEvent::kLastSample);
         // Adding and taking away 1.5 x 2^52 rounds to the nearest whole number, ties to even,
         // without a call into the maths library; exact below 2^51.
-        if (std::fabs(X) < 0x1p51) return static_cast<int64_t>((X + 0x1.8p52) - 0x1.8p52);
-        return std::llrint(X);
+        if (std::fabs(X) < Last) return static_cast<int64_t>((X + 0x1.8p52) - 0x1.8p52);
+        return X > 0 ? TScheduledEvent::kLastSample : -TScheduledEvent::kLastSample;
     }
 
 private:

@@ -26,8 +26,9 @@ using namespace std::chrono_literals;
 
 std::vector<unsigned char> BytesOf(const TScheduledEvent& E) {
     const bool One = (E.Status & 0xF0) == 0xC0 || (E.Status & 0xF0) == 0xD0;
-    if (One) return {E.Status, E.Data1};
-    return {E.Status, E.Data1, E.Data2};
+    const unsigned char Status = E.Status, Data1 = E.Data1, Data2 = E.Data2;
+    if (One) return {Status, Data1};
+    return {Status, Data1, Data2};
 }
 
 // All notes off and reset controllers, channel by channel.

@@ -249,7 +249,8 @@ TEST(EventScheduleTest, RandomSongsScheduleAsAStableSortOfEveryMessage) {
         const TEventSchedule S = BuildEventSchedule(File, 44100);
         std::vector<TReferenceEvent> Got;
         for (const TScheduledEvent& E : S.Events)
-            Got.push_back({E.Sample, E.Status, E.Data1, E.Data2});
+            Got.push_back(
+                {int64_t(E.Sample), uint8_t(E.Status), uint8_t(E.Data1), uint8_t(E.Data2)});
         EXPECT_EQ(Got, ReferenceSchedule(File, 44100));
     }
 }
