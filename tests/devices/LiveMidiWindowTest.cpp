@@ -181,8 +181,10 @@ TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
     TTestPort Keys(Backend, TestClient("flood"));
     Keys.ConnectTo(RuvoPort);
     ASSERT_TRUE(PlayUntilShown(Keys, 0x90, 1, 1));
-    const long KbBefore = ResidentKb();
     TLiveNoteQueue& Queue = Window->LiveMidi->OwnPort()->Queue();
+    // The notes that opened the connection may still be on their way.
+    for (uint64_t Seen = ~0ull; Seen != Queue.Pushed(); QTest::qWait(300)) Seen = Queue.Pushed();
+    const long KbBefore = ResidentKb();
     const uint64_t PushedBefore = Queue.Pushed();
     const uint64_t ShownBefore = Window->LiveStage.NotesShown();
 
@@ -221,19 +223,23 @@ TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
     Heartbeat.stop();
 
     const uint64_t Arrived = Queue.Pushed() - PushedBefore;
-    std::printf("flood: %llu notes arrived, %llu shown, %llu dropped; longest GUI gap %lld ms; "
-                "memory +%ld kB\n",
-                (unsigned long long)Arrived,
-                (unsigned long long)(Window->LiveStage.NotesShown() - ShownBefore),
-                (unsigned long long)Queue.Dropped(),
-                (long long)std::chrono::duration_cast<std::chrono::milliseconds>(LongestGap).count(),
-                KbPeak - KbBefore);
-    // How much of the flood the MIDI system carries depends on the machine's load; the
-    // synthesizer's work on the MIDI thread is the bottleneck.
+    const uint64_t Shown = Window->LiveStage.NotesShown() - ShownBefore;
+    const long long GapMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(LongestGap).count();
+    // Arrived counts the note-ons the MIDI thread saw. When it is late for JACK's cycle (the
+    // server logs xruns), a few hundred note-ons can come as note-offs or the other way round.
+    std::printf("flood: %llu note-ons arrived of the 100000 sent, %llu shown, %llu dropped; "
+                "longest GUI gap %lld ms; memory +%ld kB\n",
+                (unsigned long long)Arrived, (unsigned long long)Shown,
+                (unsigned long long)Queue.Dropped(), GapMs, KbPeak - KbBefore);
+    RecordProperty("NotesArrived", std::to_string(Arrived));
+    RecordProperty("NotesShown", std::to_string(Shown));
+    RecordProperty("LongestGuiGapMs", std::to_string(GapMs));
+    // How much of the flood the MIDI system carries depends on the machine's load.
     EXPECT_GT(Arrived, 2 * Queue.Capacity()) << "the flood did not reach Ruvo's port";
-    // Blocked would mean for the whole flood; a frame of thousands of cubes under the
-    // sanitizers on a loaded machine takes up to about a second.
-    EXPECT_LT(LongestGap, 3s);
+    // Each tick shows a bounded number of notes, so a frame draws a few hundred new cubes at
+    // most: about 60 ms under the sanitizers here, where thousands took up to a second.
+    EXPECT_LT(LongestGap, 200ms);
     // Cubes for the shown notes and the synthesizer's voices; nothing grows with the flood.
     EXPECT_LT(KbPeak - KbBefore, 64 * 1024);
 }
