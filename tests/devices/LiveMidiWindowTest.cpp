@@ -63,12 +63,12 @@ protected:
         if (Backend == TMidiBackend::None)
             GTEST_SKIP() << "no JACK server and no ALSA sequencer (tools/test.sh starts JACK)";
         QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).clear();
-        const std::vector<std::string> Before = ListMidiDestinations(Backend);
+        const std::vector<std::string> Before = AllPorts(Backend, true);
         Window = std::make_unique<TRuvo1>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         // Ruvo's own port is the one that came with the window.
-        for (const std::string& Name : ListMidiDestinations(Backend))
+        for (const std::string& Name : AllPorts(Backend, true))
             if (std::find(Before.begin(), Before.end(), Name) == Before.end()) RuvoPort = Name;
         ASSERT_NE(RuvoPort.find("Ruvo"), std::string::npos) << RuvoPort;
     }
@@ -175,6 +175,50 @@ TEST_F(LiveWindow, ChosenPortIsRememberedAndAnUnpluggedOneTurnsInputOff) {
     EXPECT_EQ(QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).value("MidiInput"),
               QString());
     EXPECT_FALSE(Window->Timer1.Enabled());
+}
+
+// Ruvo's ports (its own input, and those that connect to a chosen input and output) are
+// on the machine's lists, but never in its menus: Ruvo cannot be connected to itself.
+TEST_F(LiveWindow, PortMenusLeaveOutRuvosOwnPorts) {
+    const std::string Client = TestClient("menus");
+    TTestPort Keys(Backend, Client);
+    Keys.Offer("keys");
+    TRecordingSynth Synth(Backend, Client + "-synth");
+    const QString KeysPort = QString::fromStdString(Client + ":keys");
+    const QString SynthPort = QString::fromStdString(Client + "-synth:synth");
+    ASSERT_EQ(Window->SelectMidiInput(KeysPort), QString());
+    ASSERT_EQ(Window->SelectMidiOutput(SynthPort), QString());
+
+    auto Items = [](QMenu* Menu) {
+        emit Menu->aboutToShow();
+        QStringList Texts;
+        for (QAction* A : Menu->actions()) Texts << A->text();
+        return Texts;
+    };
+    auto RuvosOwn = [](bool Destinations, TMidiBackend Backend) {
+        QStringList Own;
+        for (const std::string& Name : AllPorts(Backend, Destinations))
+            if (Name.rfind("Ruvo", 0) == 0) Own << QString::fromStdString(Name);
+        return Own;
+    };
+    const QStringList OwnSources = RuvosOwn(false, Backend);
+    const QStringList OwnDestinations = RuvosOwn(true, Backend);
+    // The output's connection is a source, Ruvo's input and the input's connection are
+    // destinations.
+    EXPECT_EQ(OwnSources.size(), 1) << OwnSources.join(", ").toStdString();
+    EXPECT_EQ(OwnDestinations.size(), 2) << OwnDestinations.join(", ").toStdString();
+
+    const QStringList Inputs = Items(Window->LiveMidi->MidiInput1);
+    EXPECT_TRUE(Inputs.contains(KeysPort));
+    for (const QString& Own : OwnSources) EXPECT_FALSE(Inputs.contains(Own)) << Own.toStdString();
+    const QStringList Outputs = Items(Window->MidiOutput->MidiOutput1);
+    EXPECT_TRUE(Outputs.contains(SynthPort));
+    for (const QString& Own : OwnDestinations)
+        EXPECT_FALSE(Outputs.contains(Own)) << Own.toStdString();
+    // Nor can a name on the command line reach them.
+    EXPECT_NE(Window->SelectMidiInput(QStringLiteral("Ruvo output")), QString());
+    EXPECT_NE(Window->SelectMidiOutput(QString::fromStdString(RuvoPort)), QString());
+    EXPECT_EQ(Window->SelectMidiOutput({}), QString());
 }
 
 TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
