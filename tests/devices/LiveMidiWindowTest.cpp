@@ -221,7 +221,13 @@ TEST_F(LiveWindow, PortMenusLeaveOutRuvosOwnPorts) {
     EXPECT_EQ(Window->SelectMidiOutput({}), QString());
 }
 
-TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
+// In every mode: each builds its own objects for a note (mode 1 a cube per note).
+class LiveFlood : public LiveWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiveFlood, NeitherBlocksTheGuiNorGrowsMemory) {
+    QAction* const Modes[] = {Window->Sphere1, Window->N6arc1, Window->RotateSphere1,
+                              Window->Flare1};
+    Modes[GetParam() - 1]->trigger();
     TTestPort Keys(Backend, TestClient("flood"));
     Keys.ConnectTo(RuvoPort);
     ASSERT_TRUE(PlayUntilShown(Keys, 0x90, 1, 1));
@@ -271,22 +277,30 @@ TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
     const long long GapMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(LongestGap).count();
     // Arrived counts the note-ons the MIDI thread saw. When it is late for JACK's cycle (the
-    // server logs xruns), a few hundred note-ons can come as note-offs or the other way round.
-    std::printf("flood: %llu note-ons arrived of the 100000 sent, %llu shown, %llu dropped; "
-                "longest GUI gap %lld ms; memory +%ld kB\n",
-                (unsigned long long)Arrived, (unsigned long long)Shown,
+    // server logs xruns), some messages come with another one's status: a note-off as a
+    // note-on or the other way round, so that up to a few per cent more or fewer arrive.
+    std::printf("flood, mode %d: %llu note-ons arrived of the 100000 sent, %llu shown, %llu "
+                "dropped; longest GUI gap %lld ms; memory +%ld kB\n",
+                GetParam(), (unsigned long long)Arrived, (unsigned long long)Shown,
                 (unsigned long long)Queue.Dropped(), GapMs, KbPeak - KbBefore);
     RecordProperty("NotesArrived", std::to_string(Arrived));
     RecordProperty("NotesShown", std::to_string(Shown));
     RecordProperty("LongestGuiGapMs", std::to_string(GapMs));
     // How much of the flood the MIDI system carries depends on the machine's load.
     EXPECT_GT(Arrived, 2 * Queue.Capacity()) << "the flood did not reach Ruvo's port";
-    // Each tick shows a bounded number of notes, so a frame draws a few hundred new cubes at
-    // most: about 60 ms under the sanitizers here, where thousands took up to a second.
+    // Each tick shows a bounded number of notes, so a frame draws a few hundred new objects
+    // at most: up to about 100 ms under the sanitizers here, where mode 1's thousands of
+    // cubes took up to a second.
     EXPECT_LT(LongestGap, 200ms);
-    // Cubes for the shown notes and the synthesizer's voices; nothing grows with the flood.
-    EXPECT_LT(KbPeak - KbBefore, 64 * 1024);
+    // Objects for the shown notes and the synthesizer's voices; nothing grows with the flood.
+    // The address sanitizer keeps what is freed for a while, so there memory grows with every
+    // frame's allocations (up to 50 MB in mode 2) and says nothing of the flood.
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(KbPeak - KbBefore, 16 * 1024);
+#endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, LiveFlood, ::testing::Values(1, 2, 3, 4));
 
 TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
     const std::string Client = TestClient("synth");
