@@ -61,7 +61,8 @@ public:
 
     // Puts Synth, whose SoundFont is loaded and whose Pinned presets are, in place of the
     // synthesizer in use, with the channels restored by Restore; then frees the previous one.
-    // SongLock is the player's lock the renderer holds: the change happens under it.
+    // SongLock is the player's lock the renderer holds: the change happens under it, after a
+    // live pin under way. The presets live input pinned stay with the previous synthesizer.
     void Replace(_fluid_synth_t* Synth, _fluid_hashtable_t* Settings, std::vector<TPreset> Pinned,
                  std::mutex& SongLock, const std::vector<TScheduledEvent>& Restore);
 
