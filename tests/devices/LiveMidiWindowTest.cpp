@@ -28,6 +28,7 @@
 #include "devices/MidiBackend.h"
 #include "devices/MidiInput.h"
 #include "devices/RtMidiClient.h"
+#include "devices/RuvoPorts.h"
 #include "tests/devices/MidiTestPorts.h"
 #include "scene/Cube.h"
 #include "tests/support/ModalDrivers.h"
@@ -67,9 +68,11 @@ protected:
         Window = std::make_unique<TRuvo1>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-        // Ruvo's own port is the one that came with the window.
+        // Ruvo's own port is the one that came with the window (other test programs may be
+        // adding ports of their own meanwhile).
         for (const std::string& Name : AllPorts(Backend, true))
-            if (std::find(Before.begin(), Before.end(), Name) == Before.end()) RuvoPort = Name;
+            if (IsRuvoPort(Name) && std::find(Before.begin(), Before.end(), Name) == Before.end())
+                RuvoPort = Name;
         ASSERT_NE(RuvoPort.find("Ruvo"), std::string::npos) << RuvoPort;
     }
 
@@ -289,9 +292,10 @@ TEST_P(LiveFlood, NeitherBlocksTheGuiNorGrowsMemory) {
     // How much of the flood the MIDI system carries depends on the machine's load.
     EXPECT_GT(Arrived, 2 * Queue.Capacity()) << "the flood did not reach Ruvo's port";
     // Each tick shows a bounded number of notes, so a frame draws a few hundred new objects
-    // at most: up to about 100 ms under the sanitizers here, where mode 1's thousands of
-    // cubes took up to a second.
-    EXPECT_LT(LongestGap, 200ms);
+    // at most. The longest gap was 140 ms here, with or without the sanitizers, and 250 ms
+    // with another test beside it on the 2 cores; mode 1's thousands of cubes held the GUI
+    // thread for up to half a second, and 930 ms under the sanitizers.
+    EXPECT_LT(LongestGap, 400ms);
     // Objects for the shown notes and the synthesizer's voices; nothing grows with the flood.
     // The address sanitizer keeps what is freed for a while, so there memory grows with every
     // frame's allocations (up to 50 MB in mode 2) and says nothing of the flood.
