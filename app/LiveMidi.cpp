@@ -10,12 +10,10 @@
 #include "app/Settings.h"
 #include "devices/MidiDeviceError.h"
 #include "devices/MidiInput.h"
+#include "devices/RuvoPorts.h"
 
 namespace {
 
-const char* const kOwnClient = "Ruvo";
-const char* const kOwnPort = "Ruvo";
-const char* const kInputClient = "Ruvo input";
 constexpr int kPortWatchMs = 1000;  // how soon an unplugged keyboard is noticed
 constexpr int kBannerMessageMs = 5000;
 
@@ -55,7 +53,7 @@ void TLiveMidi::OpenOwnPort() {
     TMediaPlayer& Player = FWindow.MediaPlayer1;
     try {
         FOwn = TMidiInput::OpenOwnPort(
-            FBackend, kOwnClient, kOwnPort,
+            FBackend, kOwnPortClient, kOwnPortName,
             [&Player](uint8_t S, uint8_t D1, uint8_t D2) { Player.PlayLive(S, D1, D2); });
     } catch (const EMidiDeviceError&) {
         // The system went away since it was found; the menu says MIDI is unavailable.

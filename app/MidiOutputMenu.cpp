@@ -10,12 +10,7 @@
 #include "app/Settings.h"
 #include "devices/MidiOutputPlayer.h"
 #include "devices/MidiOutputPort.h"
-
-namespace {
-
-const char* const kOutputClient = "Ruvo output";
-
-}  // namespace
+#include "devices/RuvoPorts.h"
 
 TMidiOutputMenu::TMidiOutputMenu(TRuvo1& Window) : FWindow(Window) {
     MidiOutput1 = Window.Realtime1->addMenu(QStringLiteral("MIDI Output"));

@@ -47,3 +47,15 @@ bool TLiveNoteQueue::Pop(TLiveNote& Note) {
     }
     return false;
 }
+
+void TLiveNoteQueue::KeepNewest(size_t Keep) {
+    uint64_t Tail = FTail.load();
+    for (;;) {
+        const uint64_t Head = FHead.load();
+        if (Head - Tail <= Keep) return;
+        if (FTail.compare_exchange_weak(Tail, Head - Keep)) {
+            FDropped.fetch_add(Head - Keep - Tail);
+            return;
+        }
+    }
+}

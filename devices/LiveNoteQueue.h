@@ -19,6 +19,8 @@ public:
     void Push(const TLiveNote& Note);
     // Consumer side (one thread); false when empty.
     bool Pop(TLiveNote& Note);
+    // Consumer side: drops all but the newest Keep notes, counted as dropped.
+    void KeepNewest(size_t Keep);
 
     size_t Capacity() const { return FMask + 1; }
     uint64_t Pushed() const { return FHead.load(); }

@@ -27,9 +27,11 @@ void TLiveStage::BeforeSongTick() {
 
 void TLiveStage::TakeNotes() {
     for (TLiveNoteQueue* Queue : FSources) {
-        // At most one queue's worth per tick: a flood must not keep the GUI thread here.
+        // A flood must not keep the GUI thread here, nor fill the scene with more objects
+        // than a frame can draw at once: the newest notes are shown, the older ones dropped.
+        Queue->KeepNewest(kMaxNotesPerTick);
         TLiveNote Note;
-        for (size_t K = Queue->Capacity(); K > 0 && Queue->Pop(Note); --K) {
+        for (size_t K = kMaxNotesPerTick; K > 0 && Queue->Pop(Note); --K) {
             TNoteEntry Entry;
             Entry.Pitch = Note.Pitch;
             Entry.Velocity = Note.Velocity;

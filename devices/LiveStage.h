@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -10,12 +11,17 @@
 class TLiveNoteQueue;
 
 // The visualisations with live notes added on top of the song's. Just before the active mode
-// animates a frame, the notes that came from MIDI input since the previous frame go to its
-// PlayNote: StartTime is the tick's SongTime, Lane the channel plus one. With no song playing,
+// animates a frame, the notes that came from MIDI input since the previous frame (the newest
+// kMaxNotesPerTick of each input) go to its PlayNote: StartTime is the tick's SongTime, Lane
+// the channel plus one. With no song playing,
 // LiveTick stands in for the frame clock, with 17 lanes (channels 1 to 16).
 class TLiveStage : public TVisualStage {
 public:
     static constexpr uint8_t kLiveLaneCount = 17;
+    // Notes of one input shown per tick at most; older ones are dropped and counted by the
+    // queue. A tick is a tenth of a second: more than two hands play in one (a full chord and
+    // a run), and few enough new objects for a frame to draw at once.
+    static constexpr size_t kMaxNotesPerTick = 32;
 
     TLiveStage(TVisualStage& Inner, TSongState& Song);
 

@@ -9,6 +9,7 @@
 
 #include "devices/MidiDeviceError.h"
 #include "devices/RtMidiClient.h"
+#include "devices/RuvoPorts.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ std::vector<std::string> ListPorts(TMidiBackend Backend) {
             Client = MakeMidiOut(Backend, "Ruvo ports", Errors);
         const unsigned Count = Client->getPortCount();
         for (unsigned I = 0; I < Count; ++I) Names.push_back(Client->getPortName(I));
+        Names = WithoutRuvoPorts(std::move(Names));
     } catch (const EMidiDeviceError&) {
         // The system went away since it was found: no ports.
     }

@@ -18,7 +18,8 @@ TMidiBackend FindMidiBackend();
 std::string MidiUnavailableText();
 
 // Names of the ports MIDI can come from (other programs' and devices' outputs), and of the
-// ports it can be sent to. Empty for TMidiBackend::None or when the system went away.
+// ports it can be sent to, without Ruvo's own (RuvoPorts.h). Empty for TMidiBackend::None or
+// when the system went away.
 std::vector<std::string> ListMidiSources(TMidiBackend Backend);
 std::vector<std::string> ListMidiDestinations(TMidiBackend Backend);
 

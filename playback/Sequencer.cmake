@@ -11,6 +11,7 @@ add_library(ruvo_sequencer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MediaPlayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PresetPins.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChosenSoundFont.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LivePresetGate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundFontLoader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SynthEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SynthOutput.cpp)

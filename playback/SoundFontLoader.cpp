@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -25,6 +26,8 @@ constexpr std::string_view kOwnLoaderPrefix = "/dev/null/";
 // Set by the loading thread around fluid_synth_sfload: the callbacks get no user data, and
 // the loader calls them on the thread that loads.
 thread_local const std::atomic<bool>* tLoadCancel = nullptr;
+thread_local uint64_t tOpens = 0;
+std::atomic<uint64_t> gOpens{0};
 
 struct TSoundFontFile {
     std::FILE* File;
@@ -36,6 +39,8 @@ void* OpenSoundFont(const char* Name) {
     if (Path.substr(0, kOwnLoaderPrefix.size()) == kOwnLoaderPrefix)
         Path.remove_prefix(kOwnLoaderPrefix.size());
     if (tLoadCancel && *tLoadCancel) return nullptr;
+    ++tOpens;
+    ++gOpens;
     std::FILE* File = std::fopen(std::string(Path).c_str(), "rb");
     if (!File) return nullptr;
     return new TSoundFontFile{File, tLoadCancel};
@@ -100,6 +105,14 @@ fluid_settings_t* NewSynthSettings(int SampleRate) {
     // font. Which ones is decided at open (PresetPins.h), never while rendering.
     fluid_settings_setint(Settings, "synth.dynamic-sample-loading", 1);
     return Settings;
+}
+
+uint64_t SoundFontOpens() {
+    return gOpens;
+}
+
+uint64_t SoundFontOpensOnThisThread() {
+    return tOpens;
 }
 
 TLoadCancelScope::TLoadCancelScope(const std::atomic<bool>& Cancel) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #ifdef RUVO_HAVE_ALSA
@@ -70,6 +71,12 @@ void TSynthEngine::Start(TRenderFunc Render, void* Data, std::function<void()> S
 void TSynthEngine::BeginShutdown() {
     FShuttingDown = true;
     if (FStarter.joinable()) FStarter.join();
+    {
+        std::lock_guard<std::mutex> Live(FLiveLock);
+        FLiveStop = true;
+    }
+    FLiveWaiting.notify_all();
+    if (FLivePinner.joinable()) FLivePinner.join();
 }
 
 void TSynthEngine::StopRendering() {
@@ -103,6 +110,7 @@ void TSynthEngine::Run() {
             Pin(ResetPresets());
         }
         FLiveReady = true;
+        FLivePinner = std::thread(&TSynthEngine::LivePinLoop, this);
         StartClock();
     }
     std::lock_guard<std::mutex> Lock(FReadyLock);
@@ -153,6 +161,9 @@ std::vector<TPreset> TSynthEngine::Pin(const std::vector<TPreset>& Wanted) {
     std::set_difference(FPinned.begin(), FPinned.end(), Pinned.begin(), Pinned.end(),
                         std::back_inserter(Released));
     FPinned = std::move(Pinned);
+    // Live program changes go at once to the presets live input pinned: they stay pinned.
+    std::lock_guard<std::mutex> Live(FLiveLock);
+    std::erase_if(Released, [this](TPreset P) { return FLiveGate.Holds(P); });
     return Released;
 }
 
@@ -166,11 +177,13 @@ void TSynthEngine::Replace(fluid_synth_t* Synth, fluid_settings_t* Settings,
     fluid_synth_set_gain(Synth, fluid_synth_get_gain(FSynth));
     fluid_synth_t* Previous = nullptr;
     {
+        std::lock_guard<std::mutex> Pinning(FLivePinLock);
         std::scoped_lock Lock(SongLock, FLiveLock);
         Previous = FSynth;
         FSynth = Synth;
         // The new synthesizer takes over the channels of the song where it stands.
         RestoreSynth(FSynth, Restore);
+        FLiveGate.ForgetPins();
     }
     FPinned = std::move(Pinned);
     delete_fluid_synth(Previous);
@@ -180,10 +193,56 @@ void TSynthEngine::Replace(fluid_synth_t* Synth, fluid_settings_t* Settings,
 
 void TSynthEngine::PlayLive(const TScheduledEvent& E) {
     // Without the song's lock: FluidSynth's own lock orders it with the rendering, and a MIDI
-    // thread must not wait for a whole block to be rendered. The live lock only keeps the
+    // thread must not wait for a whole block to be rendered. The live lock keeps the
     // synthesizer from being swapped away meanwhile.
     std::lock_guard<std::mutex> Live(FLiveLock);
-    if (FLiveReady) SendToSynth(FSynth, E);
+    if (!FLiveReady) return;
+    const bool ProgramChange = (E.Status & 0xF0) == 0xC0;
+    if (FLiveGate.MayPass(E, ProgramChange ? LiveSelection(E) : TPreset{})) {
+        SendToSynth(FSynth, E);
+        return;
+    }
+    FLiveGate.Queue(E);
+    FLiveWaiting.notify_one();
+}
+
+TPreset TSynthEngine::LiveSelection(const TScheduledEvent& ProgramChange) const {
+    int Font = 0, Bank = 0, Program = 0;
+    fluid_synth_get_program(FSynth, ProgramChange.Status & 0x0F, &Font, &Bank, &Program);
+    return SelectedPreset(ProgramChange, Bank);
+}
+
+void TSynthEngine::LivePinLoop() {
+    // A pin cut short by the shutdown loads nothing more.
+    TLoadCancelScope Scope(FShuttingDown);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> Live(FLiveLock);
+            FLiveWaiting.wait(Live, [this] { return FLiveStop || !FLiveGate.Empty(); });
+            if (FLiveStop) return;
+        }
+        std::lock_guard<std::mutex> Pinning(FLivePinLock);
+        std::optional<TPreset> Wanted;
+        {
+            // The messages before it on its channel have been sent: the channel's bank is
+            // the one the program change meets.
+            std::lock_guard<std::mutex> Live(FLiveLock);
+            const TScheduledEvent& E = FLiveGate.Front();
+            if ((E.Status & 0xF0) == 0xC0) Wanted = LiveSelection(E);
+            if (Wanted && FLiveGate.Pinned(*Wanted)) Wanted.reset();
+        }
+        std::vector<TPreset> Kept;
+        if (Wanted) {
+            for (const TPreset& P : PresetFallbacks(*Wanted)) {
+                Kept = PinInto(FSynth, {P});
+                if (!Kept.empty()) break;
+            }
+        }
+        std::lock_guard<std::mutex> Live(FLiveLock);
+        if (Wanted) FLiveGate.MarkPinned(*Wanted, Kept);
+        SendToSynth(FSynth, FLiveGate.Front());
+        FLiveGate.Sent();
+    }
 }
 
 int32_t TSynthEngine::SoundingVoices() const {

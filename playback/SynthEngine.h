@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "playback/EventSchedule.h"
+#include "playback/LivePresetGate.h"
 #include "playback/MediaPlayerOptions.h"
 #include "playback/PresetPins.h"
 
@@ -60,12 +61,14 @@ public:
 
     // Puts Synth, whose SoundFont is loaded and whose Pinned presets are, in place of the
     // synthesizer in use, with the channels restored by Restore; then frees the previous one.
-    // SongLock is the player's lock the renderer holds: the change happens under it.
+    // SongLock is the player's lock the renderer holds: the change happens under it, after a
+    // live pin under way. The presets live input pinned stay with the previous synthesizer.
     void Replace(_fluid_synth_t* Synth, _fluid_hashtable_t* Settings, std::vector<TPreset> Pinned,
                  std::mutex& SongLock, const std::vector<TScheduledEvent>& Restore);
 
     // A channel message played at once, beside the song; nothing until the SoundFont is loaded.
-    // Any thread.
+    // Any thread; never reads the SoundFont: a program change to a preset not pinned yet, and
+    // what follows it on its channel, waits for the live pinning thread (LivePresetGate.h).
     void PlayLive(const TScheduledEvent& E);
     // Voices the synthesizer is playing now, 0 before the SoundFont is loaded.
     int32_t SoundingVoices() const;
@@ -74,6 +77,9 @@ private:
     void Run();
     void StartClock();
     void SilentClockLoop();
+    void LivePinLoop();
+    // The preset a live program change selects on its channel now; with FLiveLock held.
+    TPreset LiveSelection(const TScheduledEvent& ProgramChange) const;
 
     const TMediaPlayerOptions FOptions;
     const int32_t FSampleRate;
@@ -106,4 +112,11 @@ private:
     // Held by live input while it sends to the synthesizer, and by Replace while it swaps it.
     mutable std::mutex FLiveLock;
     std::atomic<bool> FLiveReady{false};  // the synthesizer has its SoundFont
+    TLivePresetGate FLiveGate;             // under FLiveLock
+    std::condition_variable FLiveWaiting;  // a message waits in the gate, or the stop
+    bool FLiveStop = false;                // under FLiveLock
+    // Held by the live pinning thread from a pin to the send of its message, and by Replace:
+    // the synthesizer stays the same meanwhile. Taken before FLiveLock.
+    std::mutex FLivePinLock;
+    std::thread FLivePinner;  // started with the synthesizer, joined by BeginShutdown
 };

@@ -28,6 +28,7 @@
 #include "devices/MidiBackend.h"
 #include "devices/MidiInput.h"
 #include "devices/RtMidiClient.h"
+#include "devices/RuvoPorts.h"
 #include "tests/devices/MidiTestPorts.h"
 #include "scene/Cube.h"
 #include "tests/support/ModalDrivers.h"
@@ -63,13 +64,15 @@ protected:
         if (Backend == TMidiBackend::None)
             GTEST_SKIP() << "no JACK server and no ALSA sequencer (tools/test.sh starts JACK)";
         QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).clear();
-        const std::vector<std::string> Before = ListMidiDestinations(Backend);
+        const std::vector<std::string> Before = AllPorts(Backend, true);
         Window = std::make_unique<TRuvo1>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-        // Ruvo's own port is the one that came with the window.
-        for (const std::string& Name : ListMidiDestinations(Backend))
-            if (std::find(Before.begin(), Before.end(), Name) == Before.end()) RuvoPort = Name;
+        // Ruvo's own port is the one that came with the window (other test programs may be
+        // adding ports of their own meanwhile).
+        for (const std::string& Name : AllPorts(Backend, true))
+            if (IsRuvoPort(Name) && std::find(Before.begin(), Before.end(), Name) == Before.end())
+                RuvoPort = Name;
         ASSERT_NE(RuvoPort.find("Ruvo"), std::string::npos) << RuvoPort;
     }
 
@@ -177,12 +180,64 @@ TEST_F(LiveWindow, ChosenPortIsRememberedAndAnUnpluggedOneTurnsInputOff) {
     EXPECT_FALSE(Window->Timer1.Enabled());
 }
 
-TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
+// Ruvo's ports (its own input, and those that connect to a chosen input and output) are
+// on the machine's lists, but never in its menus: Ruvo cannot be connected to itself.
+TEST_F(LiveWindow, PortMenusLeaveOutRuvosOwnPorts) {
+    const std::string Client = TestClient("menus");
+    TTestPort Keys(Backend, Client);
+    Keys.Offer("keys");
+    TRecordingSynth Synth(Backend, Client + "-synth");
+    const QString KeysPort = QString::fromStdString(Client + ":keys");
+    const QString SynthPort = QString::fromStdString(Client + "-synth:synth");
+    ASSERT_EQ(Window->SelectMidiInput(KeysPort), QString());
+    ASSERT_EQ(Window->SelectMidiOutput(SynthPort), QString());
+
+    auto Items = [](QMenu* Menu) {
+        emit Menu->aboutToShow();
+        QStringList Texts;
+        for (QAction* A : Menu->actions()) Texts << A->text();
+        return Texts;
+    };
+    auto RuvosOwn = [](bool Destinations, TMidiBackend Backend) {
+        QStringList Own;
+        for (const std::string& Name : AllPorts(Backend, Destinations))
+            if (Name.rfind("Ruvo", 0) == 0) Own << QString::fromStdString(Name);
+        return Own;
+    };
+    const QStringList OwnSources = RuvosOwn(false, Backend);
+    const QStringList OwnDestinations = RuvosOwn(true, Backend);
+    // The output's connection is a source, Ruvo's input and the input's connection are
+    // destinations.
+    EXPECT_EQ(OwnSources.size(), 1) << OwnSources.join(", ").toStdString();
+    EXPECT_EQ(OwnDestinations.size(), 2) << OwnDestinations.join(", ").toStdString();
+
+    const QStringList Inputs = Items(Window->LiveMidi->MidiInput1);
+    EXPECT_TRUE(Inputs.contains(KeysPort));
+    for (const QString& Own : OwnSources) EXPECT_FALSE(Inputs.contains(Own)) << Own.toStdString();
+    const QStringList Outputs = Items(Window->MidiOutput->MidiOutput1);
+    EXPECT_TRUE(Outputs.contains(SynthPort));
+    for (const QString& Own : OwnDestinations)
+        EXPECT_FALSE(Outputs.contains(Own)) << Own.toStdString();
+    // Nor can a name on the command line reach them.
+    EXPECT_NE(Window->SelectMidiInput(QStringLiteral("Ruvo output")), QString());
+    EXPECT_NE(Window->SelectMidiOutput(QString::fromStdString(RuvoPort)), QString());
+    EXPECT_EQ(Window->SelectMidiOutput({}), QString());
+}
+
+// In every mode: each builds its own objects for a note (mode 1 a cube per note).
+class LiveFlood : public LiveWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiveFlood, NeitherBlocksTheGuiNorGrowsMemory) {
+    QAction* const Modes[] = {Window->Sphere1, Window->N6arc1, Window->RotateSphere1,
+                              Window->Flare1};
+    Modes[GetParam() - 1]->trigger();
     TTestPort Keys(Backend, TestClient("flood"));
     Keys.ConnectTo(RuvoPort);
     ASSERT_TRUE(PlayUntilShown(Keys, 0x90, 1, 1));
-    const long KbBefore = ResidentKb();
     TLiveNoteQueue& Queue = Window->LiveMidi->OwnPort()->Queue();
+    // The notes that opened the connection may still be on their way.
+    for (uint64_t Seen = ~0ull; Seen != Queue.Pushed(); QTest::qWait(300)) Seen = Queue.Pushed();
+    const long KbBefore = ResidentKb();
     const uint64_t PushedBefore = Queue.Pushed();
     const uint64_t ShownBefore = Window->LiveStage.NotesShown();
 
@@ -221,22 +276,35 @@ TEST_F(LiveWindow, FloodOfNotesNeitherBlocksTheGuiNorGrowsMemory) {
     Heartbeat.stop();
 
     const uint64_t Arrived = Queue.Pushed() - PushedBefore;
-    std::printf("flood: %llu notes arrived, %llu shown, %llu dropped; longest GUI gap %lld ms; "
-                "memory +%ld kB\n",
-                (unsigned long long)Arrived,
-                (unsigned long long)(Window->LiveStage.NotesShown() - ShownBefore),
-                (unsigned long long)Queue.Dropped(),
-                (long long)std::chrono::duration_cast<std::chrono::milliseconds>(LongestGap).count(),
-                KbPeak - KbBefore);
-    // How much of the flood the MIDI system carries depends on the machine's load; the
-    // synthesizer's work on the MIDI thread is the bottleneck.
+    const uint64_t Shown = Window->LiveStage.NotesShown() - ShownBefore;
+    const long long GapMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(LongestGap).count();
+    // Arrived counts the note-ons the MIDI thread saw. When it is late for JACK's cycle (the
+    // server logs xruns), some messages come with another one's status: a note-off as a
+    // note-on or the other way round, so that up to a few per cent more or fewer arrive.
+    std::printf("flood, mode %d: %llu note-ons arrived of the 100000 sent, %llu shown, %llu "
+                "dropped; longest GUI gap %lld ms; memory +%ld kB\n",
+                GetParam(), (unsigned long long)Arrived, (unsigned long long)Shown,
+                (unsigned long long)Queue.Dropped(), GapMs, KbPeak - KbBefore);
+    RecordProperty("NotesArrived", std::to_string(Arrived));
+    RecordProperty("NotesShown", std::to_string(Shown));
+    RecordProperty("LongestGuiGapMs", std::to_string(GapMs));
+    // How much of the flood the MIDI system carries depends on the machine's load.
     EXPECT_GT(Arrived, 2 * Queue.Capacity()) << "the flood did not reach Ruvo's port";
-    // Blocked would mean for the whole flood; a frame of thousands of cubes under the
-    // sanitizers on a loaded machine takes up to about a second.
-    EXPECT_LT(LongestGap, 3s);
-    // Cubes for the shown notes and the synthesizer's voices; nothing grows with the flood.
-    EXPECT_LT(KbPeak - KbBefore, 64 * 1024);
+    // Each tick shows a bounded number of notes, so a frame draws a few hundred new objects
+    // at most. The longest gap was 140 ms here, with or without the sanitizers, and 250 ms
+    // with another test beside it on the 2 cores; mode 1's thousands of cubes held the GUI
+    // thread for up to half a second, and 930 ms under the sanitizers.
+    EXPECT_LT(LongestGap, 400ms);
+    // Objects for the shown notes and the synthesizer's voices; nothing grows with the flood.
+    // The address sanitizer keeps what is freed for a while, so there memory grows with every
+    // frame's allocations (up to 50 MB in mode 2) and says nothing of the flood.
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(KbPeak - KbBefore, 16 * 1024);
+#endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, LiveFlood, ::testing::Values(1, 2, 3, 4));
 
 TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
     const std::string Client = TestClient("synth");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct TFillCase {
     uint32_t Pushed;
     std::vector<uint32_t> Kept;
     uint64_t Dropped;
+    size_t KeepNewest = SIZE_MAX;  // the consumer trims the queue to this before taking
 };
 
 class QueueFill : public ::testing::TestWithParam<TFillCase> {};
@@ -36,6 +38,7 @@ TEST_P(QueueFill, KeepsTheNewestInOrderAndCountsTheDropped) {
     const TFillCase& C = GetParam();
     TLiveNoteQueue Queue(C.Capacity);
     for (uint32_t N = 0; N < C.Pushed; ++N) Queue.Push(NoteNumber(N));
+    if (C.KeepNewest != SIZE_MAX) Queue.KeepNewest(C.KeepNewest);
     EXPECT_EQ(Drain(Queue), C.Kept);
     EXPECT_EQ(Queue.Dropped(), C.Dropped);
     EXPECT_EQ(Queue.Pushed(), C.Pushed);
@@ -48,6 +51,10 @@ const TFillCase FillCases[] = {
     {"OverByTwo", 4, 6, {2, 3, 4, 5}, 2},
     {"CapacityRoundsUpToPowerOfTwo", 3, 6, {2, 3, 4, 5}, 2},
     {"CapacityOne", 1, 3, {2}, 2},
+    {"TrimmedToTheNewest", 8, 5, {3, 4}, 3, 2},
+    {"TrimmedAfterOverflow", 4, 6, {5}, 5, 1},
+    {"TrimmedToMoreThanItHolds", 8, 3, {0, 1, 2}, 0, 4},
+    {"TrimmedToNothing", 8, 3, {}, 3, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, QueueFill, ::testing::ValuesIn(FillCases),
@@ -75,8 +82,10 @@ TEST(LiveNoteQueue, ProducerNeverWaitsAndNothingIsTakenTwice) {
     std::vector<uint32_t> Got;
     TLiveNote Note;
     bool Done = false;
-    while (!Done) {
+    for (int Round = 0; !Done; ++Round) {
         Done = Queue.Pushed() == kNotes;  // read before draining: the last pops see all
+        // Now and then trimmed while the producer drops too, as the live tick does.
+        if (Round % 4 == 0) Queue.KeepNewest(8);
         while (Queue.Pop(Note)) Got.push_back(NumberOf(Note));
     }
     Producer.join();

@@ -72,25 +72,39 @@ TEST_F(LiveStage, FrameClockFramesCarryLiveNotesOnTopOfTheSong) {
     EXPECT_EQ(Song.LaneCount, 5);
 }
 
-TEST_F(LiveStage, TakesAtMostOneQueueFullPerTick) {
+// A flood shows the newest notes of each input and drops the older ones, counted; a queue
+// that refills as fast as it is read does not hold the tick either.
+TEST_F(LiveStage, AFloodShowsTheNewestNotesOfEachInputAndCountsTheRest) {
     Song.LaneCount = TLiveStage::kLiveLaneCount;
-    TLiveNoteQueue Endless(4);
-    // A queue that refills as fast as it is read would otherwise hold the tick forever.
+    constexpr size_t kMax = TLiveStage::kMaxNotesPerTick;
+    TLiveNoteQueue Flood(4 * kMax), Keys(8);
     class TRefilling : public TRecordingStage {
     public:
         using TRecordingStage::TRecordingStage;
         void PlayNote(int32_t Mode, const TNoteEntry& Entry) override {
             TRecordingStage::PlayNote(Mode, Entry);
-            Queue->Push({0, 1, 1});
+            if (Queue && Entry.Lane == 1) Queue->Push({0, 1, 1});
         }
         TLiveNoteQueue* Queue = nullptr;
     } Refilling(Song);
-    Refilling.Queue = &Endless;
+    Refilling.Queue = &Flood;
     TLiveStage Stage(Refilling, Song);
-    Stage.SetSources({&Endless});
-    Endless.Push({0, 1, 1});
+    Stage.SetSources({&Flood, &Keys});
+    for (size_t N = 0; N < 3 * kMax; ++N) Flood.Push({0, uint8_t(N % 128), 1});
+    Keys.Push({4, 60, 90});
     Stage.LiveTick();
-    EXPECT_EQ(Refilling.Notes.size(), Endless.Capacity());
+
+    ASSERT_EQ(Refilling.Notes.size(), kMax + 1);
+    for (size_t I = 0; I < kMax; ++I)
+        EXPECT_EQ(Refilling.Notes[I].Pitch, (2 * kMax + I) % 128) << I;
+    EXPECT_EQ(Refilling.Notes[kMax].Lane, 5);  // the other input's note is shown all the same
+    EXPECT_EQ(Flood.Dropped(), 2 * kMax);
+    EXPECT_EQ(Stage.NotesShown(), kMax + 1);
+    // What came during the tick waits for the next one.
+    Refilling.Queue = nullptr;
+    Stage.LiveTick();
+    EXPECT_EQ(Refilling.Notes.size(), 2 * kMax + 1);
+    EXPECT_EQ(Flood.Dropped(), 2 * kMax);
 }
 
 TEST_F(LiveStage, LiveTicksBuildTheSceneForSeventeenLanesAndGiveTheSongItsOwnBack) {

@@ -29,6 +29,19 @@ public:
     std::unique_ptr<RtMidiOut> Out;
 };
 
+// Every port of the machine that MIDI can be sent to (Destinations) or come from, Ruvo's own
+// included, as the backend names them.
+inline std::vector<std::string> AllPorts(TMidiBackend Backend, bool Destinations) {
+    TRtMidiErrors Errors;
+    auto Names = [](RtMidi& Client) {
+        std::vector<std::string> Names;
+        for (unsigned I = 0; I < Client.getPortCount(); ++I) Names.push_back(Client.getPortName(I));
+        return Names;
+    };
+    if (Destinations) return Names(*MakeMidiOut(Backend, "ruvo-test-ports", Errors));
+    return Names(*MakeMidiIn(Backend, "ruvo-test-ports", Errors));
+}
+
 struct TArrival {
     std::chrono::steady_clock::time_point At;
     std::vector<unsigned char> Bytes;
