@@ -57,9 +57,9 @@ QString TMidiOutputMenu::SelectOutput(const QString& Name) {
     if (Port.empty())
         return QStringLiteral("No single MIDI output port matches \"%1\"").arg(Name);
     try {
-        auto NewPort = std::make_unique<TMidiOutputPort>(Backend, kOutputClient, Port);
-        auto NewPlayer = std::make_unique<TMidiOutputPlayer>(
-            [P = NewPort.get()](uint8_t S, uint8_t D1, uint8_t D2) { P->Send(S, D1, D2); });
+        std::unique_ptr<TMidiOutputPort> NewPort =
+            TMidiOutputPort::Open(Backend, kOutputClient, Port);
+        auto NewPlayer = std::make_unique<TMidiOutputPlayer>(*NewPort);
         FWindow.Sequencer.Use(NewPlayer.get());
         // The previous port's sequencer goes only once it no longer plays.
         FPlayer = std::move(NewPlayer);

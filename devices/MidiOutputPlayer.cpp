@@ -1,15 +1,25 @@
 #include "devices/MidiOutputPlayer.h"
 
-#include <algorithm>
-#include <cmath>
-#include <climits>
+#include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "devices/MidiOutputPort.h"
 #include "midi/MidiFile.h"
 #include "playback/MciError.h"
 #include "playback/SongFile.h"
 
-TMidiOutputPlayer::TMidiOutputPlayer(TSend Send)
-    : FSend(std::move(Send)), FThread(&TMidiOutputPlayer::Loop, this) {}
+TMidiOutputPlayer::TMidiOutputPlayer(TMidiOutputPort& Port)
+    : FPort(Port), FLead(Port.Lead()), FThread(&TMidiOutputPlayer::Loop, this) {
+    // Realtime scheduling where the user may have it (as JACK's threads have): a busy machine
+    // then does not wake the thread late. Elsewhere the lead covers a late wake.
+    sched_param Priority{};
+    Priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(FThread.native_handle(), SCHED_FIFO, &Priority);
+}
 
 TMidiOutputPlayer::~TMidiOutputPlayer() {
     {
@@ -36,9 +46,9 @@ void TMidiOutputPlayer::Loop() {
         }
         const TClock::time_point Now = TClock::now();
         const auto& Events = FSchedule.Events;
-        while (FNext < Events.size() && TimeOf(Events[FNext].TimeMs) <= Now) {
+        while (FNext < Events.size() && TimeOf(Events[FNext].TimeMs) - FLead <= Now) {
             const TScheduledEvent& E = Events[FNext++];
-            FSend(E.Status, E.Data1, E.Data2);
+            FPort.Send(TimeOf(E.TimeMs), E.Status, E.Data1, E.Data2);
         }
         const TClock::time_point End = TimeOf(double(FSchedule.EndMs));
         if (FNext >= Events.size() && Now >= End) {
@@ -48,21 +58,34 @@ void TMidiOutputPlayer::Loop() {
             SilenceLocked();
             continue;
         }
-        FWake.wait_until(Lock, FNext < Events.size() ? TimeOf(Events[FNext].TimeMs) : End);
+        FWake.wait_until(Lock, FNext < Events.size() ? TimeOf(Events[FNext].TimeMs) - FLead : End);
     }
 }
 
+void TMidiOutputPlayer::SendNow(const TScheduledEvent& E) {
+    FPort.Send(TClock::now(), E.Status, E.Data1, E.Data2);
+}
+
 void TMidiOutputPlayer::SilenceLocked() {
+    // What was sent ahead is not played.
+    FPort.Flush();
     for (uint8_t Channel = 0; Channel < 16; ++Channel) {
-        FSend(uint8_t(0xB0 | Channel), 123, 0);  // all notes off
-        FSend(uint8_t(0xB0 | Channel), 121, 0);  // reset all controllers
+        SendNow({0, uint8_t(0xB0 | Channel), 123, 0});  // all notes off
+        SendNow({0, uint8_t(0xB0 | Channel), 121, 0});  // reset all controllers
     }
+}
+
+void TMidiOutputPlayer::StartAt(int32_t Ms) {
+    // The song starts a lead from now, so that its first events too are sent ahead.
+    FStoppedAt = Ms;
+    FOrigin = TClock::now() + FLead - std::chrono::milliseconds(Ms);
 }
 
 int32_t TMidiOutputPlayer::PositionLocked() const {
     if (!FPlaying) return FStoppedAt;
-    const auto Played = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - FOrigin);
-    return int32_t(std::clamp<int64_t>(Played.count(), 0, FLength));
+    const auto Played =
+        std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - FOrigin);
+    return int32_t(std::clamp<int64_t>(Played.count(), FStoppedAt, FLength));
 }
 
 TMidiOutputPlayer::TClock::time_point TMidiOutputPlayer::Origin() const {
@@ -107,7 +130,7 @@ void TMidiOutputPlayer::Play() {
     {
         std::lock_guard<std::mutex> Lock(FLock);
         if (FPlaying) return;
-        FOrigin = TClock::now() - std::chrono::milliseconds(FStoppedAt);
+        StartAt(FStoppedAt);
         FPlaying = true;
     }
     FWake.notify_all();
@@ -136,16 +159,14 @@ void TMidiOutputPlayer::SetPosition(int32_t Ms) {
         Ms = std::clamp(Ms, 0, FLength);
         const auto& Events = FSchedule.Events;
         // Events at the target itself are played from there on.
-        FNext = size_t(std::lower_bound(Events.begin(), Events.end(), double(Ms),
-                                        [](const TScheduledEvent& E, double T) {
-                                            return E.TimeMs < T;
-                                        }) -
-                       Events.begin());
+        FNext = size_t(
+            std::lower_bound(Events.begin(), Events.end(), double(Ms),
+                             [](const TScheduledEvent& E, double T) { return E.TimeMs < T; }) -
+            Events.begin());
         SilenceLocked();
         for (const TScheduledEvent& E : RestoreMessages(ChannelStateBefore(Events, FNext)))
-            FSend(E.Status, E.Data1, E.Data2);
-        FStoppedAt = Ms;
-        FOrigin = TClock::now() - std::chrono::milliseconds(Ms);
+            SendNow(E);
+        StartAt(Ms);
     }
     FWake.notify_all();
 }
