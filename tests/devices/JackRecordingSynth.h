@@ -5,12 +5,13 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <jack/ringbuffer.h>
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,27 +20,34 @@
 struct TTimedArrival {
     // The time of the message's frame in the period: when a JACK synthesizer plays it.
     std::chrono::steady_clock::time_point At;
-    // When the period reached this port's process callback (at least a period later).
+    // When the period reached this port's process callback.
     std::chrono::steady_clock::time_point Seen;
     std::vector<unsigned char> Bytes;
 };
 
 class TJackRecordingSynth {
 public:
+    using TClock = std::chrono::steady_clock;
+
     explicit TJackRecordingSynth(const std::string& Client) {
+        FQueue = jack_ringbuffer_create(sizeof(TRecord) << 16);
         FClient = jack_client_open(Client.c_str(), JackNoStartServer, nullptr);
-        if (!FClient) throw std::runtime_error("no JACK server");
+        if (!FClient) {
+            jack_ringbuffer_free(FQueue);
+            throw std::runtime_error("no JACK server");
+        }
         FPort = jack_port_register(FClient, "synth", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(FClient, &TJackRecordingSynth::Process, this);
-        FPeriods.reserve(1 << 16);
         if (!FPort || jack_activate(FClient) != 0) {
             jack_client_close(FClient);
+            jack_ringbuffer_free(FQueue);
             throw std::runtime_error("JACK refused the synthesizer's port");
         }
     }
     ~TJackRecordingSynth() {
         jack_deactivate(FClient);
         jack_client_close(FClient);
+        jack_ringbuffer_free(FQueue);
     }
     TJackRecordingSynth(const TJackRecordingSynth&) = delete;
     TJackRecordingSynth& operator=(const TJackRecordingSynth&) = delete;
@@ -50,18 +58,14 @@ public:
     bool Realtime() const { return FRealtime; }
     // What arrived since the last call.
     std::vector<TTimedArrival> Take() {
-        std::lock_guard<std::mutex> Lock(FMutex);
+        Drain();
         return std::exchange(FGot, {});
     }
-    // The stretches of time in which JACK ran no period for longer than Gap: the machine gave
-    // the server no time (an overloaded or paused virtual machine); since the last call.
-    std::vector<
-        std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>>
-    Stalls(std::chrono::steady_clock::duration Gap) {
-        std::lock_guard<std::mutex> Lock(FMutex);
-        std::vector<
-            std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>>
-            Found;
+    // The stretches of time in which JACK ran no period for longer than Gap (the machine gave
+    // the server no time) since the last call.
+    std::vector<std::pair<TClock::time_point, TClock::time_point>> Stalls(TClock::duration Gap) {
+        Drain();
+        std::vector<std::pair<TClock::time_point, TClock::time_point>> Found;
         for (size_t I = 1; I < FPeriods.size(); ++I)
             if (FPeriods[I] - FPeriods[I - 1] > Gap)
                 Found.push_back({FPeriods[I - 1], FPeriods[I]});
@@ -70,10 +74,32 @@ public:
     }
 
 private:
+    // From the process callback, which must never wait on the test's thread (it would hold
+    // up the whole server): a period's start (Size 0) or a message.
+    struct TRecord {
+        TClock::time_point At, Seen;
+        uint8_t Size;
+        uint8_t Bytes[3];
+    };
+
+    void Drain() {
+        TRecord R;
+        while (jack_ringbuffer_read(FQueue, reinterpret_cast<char*>(&R), sizeof R) == sizeof R)
+            if (R.Size == 0)
+                FPeriods.push_back(R.Seen);
+            else
+                FGot.push_back({R.At, R.Seen, {R.Bytes, R.Bytes + R.Size}});
+    }
+
+    static void Put(jack_ringbuffer_t* Queue, const TRecord& R) {
+        if (jack_ringbuffer_write_space(Queue) >= sizeof R)
+            jack_ringbuffer_write(Queue, reinterpret_cast<const char*>(&R), sizeof R);
+    }
+
     static int Process(jack_nframes_t Frames, void* Arg) {
         using namespace std::chrono;
         auto* Self = static_cast<TJackRecordingSynth*>(Arg);
-        const steady_clock::time_point Now = steady_clock::now();
+        const TClock::time_point Now = TClock::now();
         // JACK's clock is not the monotonic one: their difference now.
         const auto Skew = microseconds(int64_t(jack_get_time())) -
                           time_point_cast<microseconds>(Now).time_since_epoch();
@@ -81,27 +107,29 @@ private:
         sched_param Priority{};
         pthread_getschedparam(pthread_self(), &Policy, &Priority);
         Self->FRealtime = Policy == SCHED_FIFO || Policy == SCHED_RR;
+        Put(Self->FQueue, {Now, Now, 0, {}});
         void* Buffer = jack_port_get_buffer(Self->FPort, Frames);
         const jack_nframes_t First = jack_last_frame_time(Self->FClient);
         const uint32_t Count = jack_midi_get_event_count(Buffer);
-        std::lock_guard<std::mutex> Lock(Self->FMutex);
-        Self->FPeriods.push_back(Now);
         for (uint32_t I = 0; I < Count; ++I) {
             jack_midi_event_t Event;
-            if (jack_midi_event_get(&Event, Buffer, I) != 0) continue;
+            if (jack_midi_event_get(&Event, Buffer, I) != 0 || Event.size == 0) continue;
             const microseconds FrameTime(
                 int64_t(jack_frames_to_time(Self->FClient, First + Event.time)));
-            Self->FGot.push_back({steady_clock::time_point(FrameTime - Skew),
-                                  Now,
-                                  {Event.buffer, Event.buffer + Event.size}});
+            TRecord R{TClock::time_point(FrameTime - Skew),
+                      Now,
+                      uint8_t(std::min<size_t>(Event.size, 3)),
+                      {}};
+            std::copy(Event.buffer, Event.buffer + R.Size, R.Bytes);
+            Put(Self->FQueue, R);
         }
         return 0;
     }
 
     jack_client_t* FClient = nullptr;
     jack_port_t* FPort = nullptr;
+    jack_ringbuffer_t* FQueue = nullptr;
     std::atomic<bool> FRealtime{false};
-    std::mutex FMutex;
     std::vector<TTimedArrival> FGot;
-    std::vector<std::chrono::steady_clock::time_point> FPeriods;  // when each began here
+    std::vector<TClock::time_point> FPeriods;  // when each began here
 };

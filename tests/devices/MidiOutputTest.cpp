@@ -92,11 +92,11 @@ protected:
         while (At + K < Arrived.size() && First + K < Events().size() &&
                Arrived[At + K].Bytes == BytesOf(Events()[First + K]))
             ++K;
-        // Events due up to a period before the stop were taken by JACK; those after the
-        // period it is in are dropped unplayed. A loaded machine may run JACK's period late,
-        // so that a few more are dropped.
+        // The events of the periods JACK has run when the stop comes are played, the rest
+        // dropped. JACK runs a period up to two ahead of its time, or late on a loaded
+        // machine, so that a few more are dropped.
         EXPECT_GE(First + K, Before(Until - 100)) << "events are missing";
-        EXPECT_LE(First + K, Before(Until + 12)) << "events after the stop were played";
+        EXPECT_LE(First + K, Before(Until + 20)) << "events after the stop were played";
         for (size_t I = 0; I < K; ++I) {
             // The time of the frame JACK delivers the message in (a synthesizer on JACK plays
             // it at that frame), against the event's time in the schedule; both on the
