@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QTimer>
 
 #include "app/LiveMidi.h"
 #include "app/MainForm.h"
@@ -14,6 +15,7 @@
 namespace {
 
 const char* const kOutputClient = "Ruvo output";
+constexpr int kPortWatchMs = 1000;  // how soon an unplugged synthesizer is noticed
 
 }  // namespace
 
@@ -21,6 +23,9 @@ TMidiOutputMenu::TMidiOutputMenu(TRuvo1& Window) : FWindow(Window) {
     MidiOutput1 = Window.Realtime1->addMenu(QStringLiteral("MIDI Output"));
     MidiOutput1->setObjectName(QStringLiteral("MidiOutput1"));
     connect(MidiOutput1, &QMenu::aboutToShow, this, &TMidiOutputMenu::FillMenu);
+    FPortWatch = new QTimer(this);
+    FPortWatch->setInterval(kPortWatchMs);
+    connect(FPortWatch, &QTimer::timeout, this, &TMidiOutputMenu::GiveUpIfGone);
 
     const QString Remembered = RememberedMidiOutput();
     // A synthesizer that is not there now leaves the built-in one, without a word at start-up.
@@ -47,6 +52,7 @@ QString TMidiOutputMenu::SelectOutput(const QString& Name) {
         FWindow.Sequencer.Use(nullptr);
         FPlayer.reset();
         FPort.reset();
+        Changed();
         RememberMidiOutput(QString());
         return {};
     }
@@ -67,8 +73,30 @@ QString TMidiOutputMenu::SelectOutput(const QString& Name) {
     } catch (const std::exception& E) {
         return QString::fromStdString(E.what());
     }
+    Changed();
     RememberMidiOutput(QString::fromStdString(Port));
     return {};
+}
+
+void TMidiOutputMenu::Changed() {
+    if (FPort)
+        FPortWatch->start();
+    else
+        FPortWatch->stop();
+}
+
+bool TMidiOutputMenu::GiveUpIfGone() {
+    if (!FPort || !FPort->Gone()) return false;
+    const QString Gone = OutputPort();
+    if (FWindow.Stop1->isEnabled()) FWindow.StopClick();
+    // The song goes over to the built-in synthesizer, stopped where it was.
+    FWindow.Sequencer.Use(nullptr);
+    FPlayer.reset();
+    FPort.reset();
+    Changed();
+    // Short enough for the banner; the menu shows the built-in synthesizer chosen.
+    FWindow.LiveMidi->ShowBannerMessage(QStringLiteral("MIDI output \"%1\" is gone").arg(Gone));
+    return true;
 }
 
 void TMidiOutputMenu::FillMenu() {
