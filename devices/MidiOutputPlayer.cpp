@@ -55,7 +55,7 @@ void TMidiOutputPlayer::Loop() {
             // The end: the position stays there; release what still sounds.
             FPlaying = false;
             FStoppedAt = FLength;
-            SilenceLocked();
+            SilenceLocked(false);
             continue;
         }
         FWake.wait_until(Lock, FNext < Events.size() ? TimeOf(Events[FNext].TimeMs) - FLead : End);
@@ -66,9 +66,9 @@ void TMidiOutputPlayer::SendNow(const TScheduledEvent& E) {
     FPort.Send(TClock::now(), E.Status, E.Data1, E.Data2);
 }
 
-void TMidiOutputPlayer::SilenceLocked() {
-    // What was sent ahead is not played.
-    FPort.Flush();
+void TMidiOutputPlayer::SilenceLocked(bool DropSentAhead) {
+    // At the song's end everything sent was due: its last note-offs still go out.
+    if (DropSentAhead) FPort.Flush();
     for (uint8_t Channel = 0; Channel < 16; ++Channel) {
         SendNow({0, uint8_t(0xB0 | Channel), 123, 0});  // all notes off
         SendNow({0, uint8_t(0xB0 | Channel), 121, 0});  // reset all controllers

@@ -47,7 +47,9 @@ public:
 private:
     void Loop();
     void RequireOpen() const;
-    void SilenceLocked();
+    // All notes off and reset controllers on every channel, with or without what was sent
+    // ahead and not yet played.
+    void SilenceLocked(bool DropSentAhead = true);
     int32_t PositionLocked() const;
     TClock::time_point TimeOf(double Ms) const;
     void SendNow(const TScheduledEvent& E);
