@@ -61,14 +61,21 @@ public:
         Drain();
         return std::exchange(FGot, {});
     }
+    // JACK has run Count periods here that begin, on its clock, after When: everything sent
+    // for When or before has arrived.
+    bool RanPeriodsSince(TClock::time_point When, size_t Count) {
+        Drain();
+        return size_t(std::count_if(FPeriods.begin(), FPeriods.end(),
+                                    [&](const auto& P) { return P.first > When; })) >= Count;
+    }
     // The stretches of time in which JACK ran no period for longer than Gap (the machine gave
     // the server no time) since the last call.
     std::vector<std::pair<TClock::time_point, TClock::time_point>> Stalls(TClock::duration Gap) {
         Drain();
         std::vector<std::pair<TClock::time_point, TClock::time_point>> Found;
         for (size_t I = 1; I < FPeriods.size(); ++I)
-            if (FPeriods[I] - FPeriods[I - 1] > Gap)
-                Found.push_back({FPeriods[I - 1], FPeriods[I]});
+            if (FPeriods[I].second - FPeriods[I - 1].second > Gap)
+                Found.push_back({FPeriods[I - 1].second, FPeriods[I].second});
         if (!FPeriods.empty()) FPeriods.erase(FPeriods.begin(), FPeriods.end() - 1);
         return Found;
     }
@@ -86,7 +93,7 @@ private:
         TRecord R;
         while (jack_ringbuffer_read(FQueue, reinterpret_cast<char*>(&R), sizeof R) == sizeof R)
             if (R.Size == 0)
-                FPeriods.push_back(R.Seen);
+                FPeriods.push_back({R.At, R.Seen});
             else
                 FGot.push_back({R.At, R.Seen, {R.Bytes, R.Bytes + R.Size}});
     }
@@ -107,9 +114,10 @@ private:
         sched_param Priority{};
         pthread_getschedparam(pthread_self(), &Policy, &Priority);
         Self->FRealtime = Policy == SCHED_FIFO || Policy == SCHED_RR;
-        Put(Self->FQueue, {Now, Now, 0, {}});
         void* Buffer = jack_port_get_buffer(Self->FPort, Frames);
         const jack_nframes_t First = jack_last_frame_time(Self->FClient);
+        const microseconds Start(int64_t(jack_frames_to_time(Self->FClient, First)));
+        Put(Self->FQueue, {TClock::time_point(Start - Skew), Now, 0, {}});
         const uint32_t Count = jack_midi_get_event_count(Buffer);
         for (uint32_t I = 0; I < Count; ++I) {
             jack_midi_event_t Event;
@@ -131,5 +139,6 @@ private:
     jack_ringbuffer_t* FQueue = nullptr;
     std::atomic<bool> FRealtime{false};
     std::vector<TTimedArrival> FGot;
-    std::vector<TClock::time_point> FPeriods;  // when each began here
+    // When each begins on JACK's clock, and when it began here.
+    std::vector<std::pair<TClock::time_point, TClock::time_point>> FPeriods;
 };

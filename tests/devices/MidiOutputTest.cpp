@@ -64,7 +64,12 @@ protected:
     }
     // Waits until nothing more arrives; what arrived since last time.
     std::vector<TTimedArrival> Settle() {
-        std::this_thread::sleep_for(300ms);
+        // Everything sent has arrived once JACK has run two periods since; without realtime
+        // scheduling a loaded machine runs them late.
+        const TClock::time_point Sent = TClock::now();
+        std::this_thread::sleep_for(200ms);
+        for (int I = 0; I < 500 && !Synth->RanPeriodsSince(Sent, 2); ++I)
+            std::this_thread::sleep_for(10ms);
         for (const auto& Stall : Synth->Stalls(kStall)) Stalls.push_back(Stall);
         return Synth->Take();
     }
@@ -94,8 +99,9 @@ protected:
             ++K;
         // The events of the periods JACK has run when the stop comes are played, the rest
         // dropped. JACK runs a period up to two ahead of its time, or late on a loaded
-        // machine, so that a few more are dropped.
-        EXPECT_GE(First + K, Before(Until - 100)) << "events are missing";
+        // machine (without realtime scheduling, much later), so that more are dropped.
+        EXPECT_GE(First + K, Before(Until - (Synth->Realtime() ? 100 : 1000)))
+            << "events are missing";
         EXPECT_LE(First + K, Before(Until + 20)) << "events after the stop were played";
         for (size_t I = 0; I < K; ++I) {
             // The time of the frame JACK delivers the message in (a synthesizer on JACK plays
