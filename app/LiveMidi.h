@@ -37,6 +37,8 @@ public:
     TMidiBackend Backend() const { return FBackend; }
     TMidiInput* OwnPort() const { return FOwn.get(); }
     TMidiInput* ChosenPort() const { return FChosen.get(); }
+    // Shows Message in the banner for a while (the MIDI output uses it too).
+    void ShowBannerMessage(const QString& Message);
 
     QMenu* MidiInput1 = nullptr;
 
@@ -46,7 +48,6 @@ private:
     void OwnNotesCame();
     void CheckChosenPort();
     void Changed();
-    void ShowBannerMessage(const QString& Message);
 
     TRuvo1& FWindow;
     TMidiBackend FBackend = TMidiBackend::None;

@@ -358,6 +358,8 @@ void TRuvo1::Close1Click() {
 }
 
 void TRuvo1::PlayClick() {
+    // Not into a synthesizer that has gone since it was last looked at.
+    if (MidiOutput && MidiOutput->GiveUpIfGone()) return;
     Control.PlayClick();
 }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QTimer>
 
 #include "app/LiveMidi.h"
 #include "app/MainForm.h"
@@ -12,10 +13,19 @@
 #include "devices/MidiOutputPort.h"
 #include "devices/RuvoPorts.h"
 
+namespace {
+
+constexpr int kPortWatchMs = 1000;  // how soon an unplugged synthesizer is noticed
+
+}  // namespace
+
 TMidiOutputMenu::TMidiOutputMenu(TRuvo1& Window) : FWindow(Window) {
     MidiOutput1 = Window.Realtime1->addMenu(QStringLiteral("MIDI Output"));
     MidiOutput1->setObjectName(QStringLiteral("MidiOutput1"));
     connect(MidiOutput1, &QMenu::aboutToShow, this, &TMidiOutputMenu::FillMenu);
+    FPortWatch = new QTimer(this);
+    FPortWatch->setInterval(kPortWatchMs);
+    connect(FPortWatch, &QTimer::timeout, this, &TMidiOutputMenu::GiveUpIfGone);
 
     const QString Remembered = RememberedMidiOutput();
     // A synthesizer that is not there now leaves the built-in one, without a word at start-up.
@@ -42,6 +52,7 @@ QString TMidiOutputMenu::SelectOutput(const QString& Name) {
         FWindow.Sequencer.Use(nullptr);
         FPlayer.reset();
         FPort.reset();
+        Changed();
         RememberMidiOutput(QString());
         return {};
     }
@@ -52,9 +63,9 @@ QString TMidiOutputMenu::SelectOutput(const QString& Name) {
     if (Port.empty())
         return QStringLiteral("No single MIDI output port matches \"%1\"").arg(Name);
     try {
-        auto NewPort = std::make_unique<TMidiOutputPort>(Backend, kOutputClient, Port);
-        auto NewPlayer = std::make_unique<TMidiOutputPlayer>(
-            [P = NewPort.get()](uint8_t S, uint8_t D1, uint8_t D2) { P->Send(S, D1, D2); });
+        std::unique_ptr<TMidiOutputPort> NewPort =
+            TMidiOutputPort::Open(Backend, kOutputClient, Port);
+        auto NewPlayer = std::make_unique<TMidiOutputPlayer>(*NewPort);
         FWindow.Sequencer.Use(NewPlayer.get());
         // The previous port's sequencer goes only once it no longer plays.
         FPlayer = std::move(NewPlayer);
@@ -62,8 +73,30 @@ QString TMidiOutputMenu::SelectOutput(const QString& Name) {
     } catch (const std::exception& E) {
         return QString::fromStdString(E.what());
     }
+    Changed();
     RememberMidiOutput(QString::fromStdString(Port));
     return {};
+}
+
+void TMidiOutputMenu::Changed() {
+    if (FPort)
+        FPortWatch->start();
+    else
+        FPortWatch->stop();
+}
+
+bool TMidiOutputMenu::GiveUpIfGone() {
+    if (!FPort || !FPort->Gone()) return false;
+    const QString Gone = OutputPort();
+    if (FWindow.Stop1->isEnabled()) FWindow.StopClick();
+    // The song goes over to the built-in synthesizer, stopped where it was.
+    FWindow.Sequencer.Use(nullptr);
+    FPlayer.reset();
+    FPort.reset();
+    Changed();
+    // Short enough for the banner; the menu shows the built-in synthesizer chosen.
+    FWindow.LiveMidi->ShowBannerMessage(QStringLiteral("MIDI output \"%1\" is gone").arg(Gone));
+    return true;
 }
 
 void TMidiOutputMenu::FillMenu() {

@@ -6,6 +6,7 @@
 
 class QActionGroup;
 class QMenu;
+class QTimer;
 class TMidiOutputPlayer;
 class TMidiOutputPort;
 class TRuvo1;
@@ -26,14 +27,20 @@ public:
     QString SelectOutput(const QString& Name);
     // The chosen port, empty for the built-in synthesizer.
     QString OutputPort() const;
+    // When the chosen port has gone (unplugged, its program ended): stops the song, goes back
+    // to the built-in synthesizer for this run (the choice stays remembered for when the port
+    // is back) and says so in the banner. Returns whether it had gone.
+    bool GiveUpIfGone();
 
     QMenu* MidiOutput1 = nullptr;
 
 private:
     void FillMenu();
+    void Changed();
 
     TRuvo1& FWindow;
     std::unique_ptr<TMidiOutputPort> FPort;
     std::unique_ptr<TMidiOutputPlayer> FPlayer;
     QActionGroup* FGroup = nullptr;
+    QTimer* FPortWatch = nullptr;
 };

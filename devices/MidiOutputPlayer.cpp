@@ -1,15 +1,25 @@
 #include "devices/MidiOutputPlayer.h"
 
-#include <algorithm>
-#include <cmath>
-#include <climits>
+#include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "devices/MidiOutputPort.h"
 #include "midi/MidiFile.h"
 #include "playback/MciError.h"
 #include "playback/SongFile.h"
 
-TMidiOutputPlayer::TMidiOutputPlayer(TSend Send)
-    : FSend(std::move(Send)), FThread(&TMidiOutputPlayer::Loop, this) {}
+TMidiOutputPlayer::TMidiOutputPlayer(TMidiOutputPort& Port)
+    : FPort(Port), FLead(Port.Lead()), FThread(&TMidiOutputPlayer::Loop, this) {
+    // Realtime scheduling where the user may have it (as JACK's threads have): a busy machine
+    // then does not wake the thread late. Elsewhere the lead covers a late wake.
+    sched_param Priority{};
+    Priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(FThread.native_handle(), SCHED_FIFO, &Priority);
+}
 
 TMidiOutputPlayer::~TMidiOutputPlayer() {
     {
@@ -35,33 +45,46 @@ void TMidiOutputPlayer::Loop() {
         }
         const TClock::time_point Now = TClock::now();
         const auto& Events = FSchedule.Events;
-        while (FNext < Events.size() && TimeOf(Events[FNext].Sample) <= Now) {
+        while (FNext < Events.size() && TimeOf(Events[FNext].Sample) - FLead <= Now) {
             const TScheduledEvent& E = Events[FNext++];
-            FSend(E.Status, E.Data1, E.Data2);
+            FPort.Send(TimeOf(E.Sample), E.Status, E.Data1, E.Data2);
         }
         const TClock::time_point End = TimeOf(FSchedule.EndSample);
         if (FNext >= Events.size() && Now >= End) {
             // The end: the position stays there; release what still sounds.
             FPlaying = false;
             FStoppedAt = FLength;
-            SilenceLocked();
+            SilenceLocked(false);
             continue;
         }
-        FWake.wait_until(Lock, FNext < Events.size() ? TimeOf(Events[FNext].Sample) : End);
+        FWake.wait_until(Lock, FNext < Events.size() ? TimeOf(Events[FNext].Sample) - FLead : End);
     }
 }
 
-void TMidiOutputPlayer::SilenceLocked() {
+void TMidiOutputPlayer::SendNow(const TScheduledEvent& E) {
+    FPort.Send(TClock::now(), E.Status, E.Data1, E.Data2);
+}
+
+void TMidiOutputPlayer::SilenceLocked(bool DropSentAhead) {
+    // At the song's end everything sent was due: its last note-offs still go out.
+    if (DropSentAhead) FPort.Flush();
     for (uint8_t Channel = 0; Channel < 16; ++Channel) {
-        FSend(uint8_t(0xB0 | Channel), 123, 0);  // all notes off
-        FSend(uint8_t(0xB0 | Channel), 121, 0);  // reset all controllers
+        SendNow({0, uint8_t(0xB0 | Channel), 123, 0});  // all notes off
+        SendNow({0, uint8_t(0xB0 | Channel), 121, 0});  // reset all controllers
     }
+}
+
+void TMidiOutputPlayer::StartAt(int32_t Ms) {
+    // The song starts a lead from now, so that its first events too are sent ahead.
+    FStoppedAt = Ms;
+    FOrigin = TClock::now() + FLead - std::chrono::milliseconds(Ms);
 }
 
 int32_t TMidiOutputPlayer::PositionLocked() const {
     if (!FPlaying) return FStoppedAt;
-    const auto Played = std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - FOrigin);
-    return int32_t(std::clamp<int64_t>(Played.count(), 0, FLength));
+    const auto Played =
+        std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - FOrigin);
+    return int32_t(std::clamp<int64_t>(Played.count(), FStoppedAt, FLength));
 }
 
 TMidiOutputPlayer::TClock::time_point TMidiOutputPlayer::Origin() const {
@@ -106,7 +129,7 @@ void TMidiOutputPlayer::Play() {
     {
         std::lock_guard<std::mutex> Lock(FLock);
         if (FPlaying) return;
-        FOrigin = TClock::now() - std::chrono::milliseconds(FStoppedAt);
+        StartAt(FStoppedAt);
         FPlaying = true;
     }
     FWake.notify_all();
@@ -141,9 +164,8 @@ void TMidiOutputPlayer::SetPosition(int32_t Ms) {
             Events.begin());
         SilenceLocked();
         for (const TScheduledEvent& E : RestoreMessages(ChannelStateBefore(Events, FNext)))
-            FSend(E.Status, E.Data1, E.Data2);
-        FStoppedAt = Ms;
-        FOrigin = TClock::now() - std::chrono::milliseconds(Ms);
+            SendNow(E);
+        StartAt(Ms);
     }
     FWake.notify_all();
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,18 +10,19 @@
 #include "playback/EventSchedule.h"
 #include "playback/Sequencer.h"
 
+class TMidiOutputPort;
+
 // The sequencer for an external synthesizer: sends the song's channel messages to a MIDI port
-// at their times, from a thread of its own on the monotonic clock. Position is the time
-// played. Stop and every seek silence all 16 channels (all notes off, reset controllers); a
-// seek then restores program, controllers, bend and pressure at the target. Public methods
-// are called from one thread (the GUI thread).
+// from a thread of its own on the monotonic clock, the port's lead ahead of their times.
+// Position is the time played. Stop and every seek silence all 16 channels (all notes off,
+// reset controllers); a seek then restores program, controllers, bend and pressure at the
+// target. Public methods are called from one thread (the GUI thread).
 class TMidiOutputPlayer : public TSequencer {
 public:
     using TClock = std::chrono::steady_clock;
-    // Called with the player's lock held, on its thread or the caller's; must not call back.
-    using TSend = std::function<void(uint8_t Status, uint8_t Data1, uint8_t Data2)>;
 
-    explicit TMidiOutputPlayer(TSend Send);
+    // Port outlives the player; it is used with the player's lock held.
+    explicit TMidiOutputPlayer(TMidiOutputPort& Port);
     ~TMidiOutputPlayer() override;
     TMidiOutputPlayer(const TMidiOutputPlayer&) = delete;
     TMidiOutputPlayer& operator=(const TMidiOutputPlayer&) = delete;
@@ -47,13 +47,18 @@ public:
 private:
     void Loop();
     void RequireOpen() const;
-    void SilenceLocked();
+    // All notes off and reset controllers on every channel, with or without what was sent
+    // ahead and not yet played.
+    void SilenceLocked(bool DropSentAhead = true);
     int32_t PositionLocked() const;
     // The schedule is timed in microseconds: a port's clock has no samples.
     static constexpr int32_t kMicrosecondsPerSecond = 1000000;
     TClock::time_point TimeOf(int64_t Us) const;
+    void SendNow(const TScheduledEvent& E);
+    void StartAt(int32_t Ms);
 
-    const TSend FSend;
+    TMidiOutputPort& FPort;
+    const TClock::duration FLead;
     mutable std::mutex FLock;
     std::condition_variable FWake;
     TEventSchedule FSchedule;  // written by the GUI thread under FLock
@@ -62,7 +67,7 @@ private:
     bool FOpen = false;
     bool FPlaying = false;
     bool FQuit = false;
-    int32_t FStoppedAt = 0;     // the position while not playing
+    int32_t FStoppedAt = 0;      // the position while not playing; where playing started
     TClock::time_point FOrigin;  // song time 0 while playing
     std::thread FThread;         // last: starts once the rest is made
 };

@@ -1,25 +1,38 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "devices/MidiBackend.h"
-#include "devices/RtMidiClient.h"
 
 // A connection to a port of the machine that plays MIDI: an external synthesizer.
 class TMidiOutputPort {
 public:
-    // Connects the client ClientName to Destination. Throws EMidiDeviceError.
-    TMidiOutputPort(TMidiBackend Backend, const std::string& ClientName,
-                    const std::string& Destination);
+    using TClock = std::chrono::steady_clock;
 
-    // One channel message; program change and channel pressure go out with one data byte.
-    void Send(uint8_t Status, uint8_t Data1, uint8_t Data2);
+    // Connects the client ClientName to Destination. Throws EMidiDeviceError.
+    static std::unique_ptr<TMidiOutputPort> Open(TMidiBackend Backend,
+                                                 const std::string& ClientName,
+                                                 const std::string& Destination);
+    virtual ~TMidiOutputPort() = default;
+
+    // One channel message, to be played at Due (at once when Due has passed); program change
+    // and channel pressure go out with one data byte. Never blocks.
+    virtual void Send(TClock::time_point Due, uint8_t Status, uint8_t Data1, uint8_t Data2) = 0;
+    // Drops the messages sent ahead that have not been played yet.
+    virtual void Flush() = 0;
+    // How long before their time messages should be sent.
+    virtual TClock::duration Lead() const = 0;
+    // The destination went away (unplugged, its program ended) or the MIDI system did.
+    virtual bool Gone() const = 0;
+
     const std::string& Destination() const { return FDestination; }
 
+protected:
+    explicit TMidiOutputPort(std::string Destination) : FDestination(std::move(Destination)) {}
+
 private:
-    TRtMidiErrors FErrors;
     const std::string FDestination;
-    std::unique_ptr<RtMidiOut> FClient;
 };

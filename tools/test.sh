@@ -70,8 +70,13 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # The MIDI device tests play through a JACK server of our own on its dummy driver (no sound
 # card needed), named so that it never meets a user's server; no client may start another.
+# With realtime scheduling where the machine permits it (elsewhere it runs without), as on a
+# desktop: without, a loaded machine wakes it late and its clock slips by tens of milliseconds.
+# Synchronous, waiting up to 2 s for a client (one under a sanitizer on a busy machine is
+# slow): a period ends once every client has run it, so that none loses its messages.
 export JACK_DEFAULT_SERVER="ruvo-test-$$" JACK_NO_START_SERVER=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 >/dev/null 2>&1 &
+jackd --realtime --sync --timeout 2000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 \
+  >/dev/null 2>&1 &
 JACK_PID=$!
 jack_wait -w -t 10 >/dev/null 2>&1 || echo "JACK did not start: the MIDI device tests skip"
 

@@ -338,7 +338,8 @@ TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
         return NoteOns >= 5;
     }));
     EXPECT_EQ(Window->MediaPlayer1.Position(), 0);  // the built-in synthesizer stays quiet
-    EXPECT_GT(Window->Sequencer.Position(), 0);
+    // JACK hands a period's messages over at its start, before the song reaches them.
+    EXPECT_TRUE(WaitFor([&] { return Window->Sequencer.Position() > 0; }));
     Window->Stop1->trigger();
     EXPECT_TRUE(WaitFor([&] {
         Count();
