@@ -74,8 +74,10 @@ TEST_F(SilentPlayerTest, OpensAtZeroWithTheLengthOfTheTempoMap) {
 }
 
 TEST_F(SilentPlayerTest, PlayAdvancesWithRealTimeStopHoldsAndPlayResumes) {
-    const Clock::time_point Start = Clock::now();
+    // Play returns once the song's presets are in (the open loads them on a thread of its
+    // own), and the song starts then.
     Player->Play();
+    const Clock::time_point Start = Clock::now();
     std::this_thread::sleep_for(1s);
     const int32_t Played = Player->Position();
     const auto Elapsed =
