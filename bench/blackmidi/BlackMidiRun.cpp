@@ -111,6 +111,8 @@ public:
         if (!Options.WarmUpPath.empty()) {
             View.FileName = Options.WarmUpPath;
             Control.OpenClick();
+            // Its presets load in the background: a user opens the next song later than that.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
         }
         Open();
         Control.PlayClick();
