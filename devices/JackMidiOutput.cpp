@@ -59,11 +59,10 @@ void TJackMidiOutput::Close() {
 }
 
 void TJackMidiOutput::Send(TClock::time_point Due, uint8_t Status, uint8_t Data1, uint8_t Data2) {
-    const bool OneDataByte = (Status & 0xF0) == 0xC0 || (Status & 0xF0) == 0xD0;
     const TMessage Message{
         std::chrono::duration_cast<std::chrono::microseconds>(Due.time_since_epoch()).count(),
         FGeneration.load(std::memory_order_relaxed),
-        uint8_t(OneDataByte ? 2 : 3),
+        MessageSize(Status),
         {Status, Data1, Data2}};
     // Full only when JACK has stopped taking messages; then they are dropped, never waited on.
     if (jack_ringbuffer_write_space(FQueue) < sizeof Message) return;

@@ -23,9 +23,8 @@ public:
     }
 
     void Send(TClock::time_point, uint8_t Status, uint8_t Data1, uint8_t Data2) override {
-        const bool OneDataByte = (Status & 0xF0) == 0xC0 || (Status & 0xF0) == 0xD0;
         unsigned char Message[3] = {Status, Data1, Data2};
-        FClient->sendMessage(Message, OneDataByte ? 2 : 3);
+        FClient->sendMessage(Message, MessageSize(Status));
     }
     void Flush() override {}
     TClock::duration Lead() const override { return {}; }

@@ -33,6 +33,11 @@ public:
 protected:
     explicit TMidiOutputPort(std::string Destination) : FDestination(std::move(Destination)) {}
 
+    // The bytes of a channel message: program change and channel pressure have one data byte.
+    static uint8_t MessageSize(uint8_t Status) {
+        return (Status & 0xF0) == 0xC0 || (Status & 0xF0) == 0xD0 ? 2 : 3;
+    }
+
 private:
     const std::string FDestination;
 };

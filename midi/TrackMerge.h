@@ -24,6 +24,17 @@ inline uint32_t ItemPayload(uint64_t Item) {
     return uint32_t(Item);
 }
 
+// A tempo goes through the merge as an item too, so that it takes effect in its place: its
+// payload is the microseconds per quarter with the top bit set, which no other payload uses.
+constexpr uint32_t kTempoItem = uint32_t(1) << 31;
+inline uint64_t TempoItem(int32_t Tick, uint32_t UsPerQuarter) {
+    return TrackItem(Tick, kTempoItem | UsPerQuarter);
+}
+// The microseconds per quarter a tempo item's payload carries; 0 for any other payload.
+inline uint32_t ItemTempo(uint32_t Payload) {
+    return Payload & kTempoItem ? Payload & 0xFFFFFF : 0;
+}
+
 // One track's items, in tick order.
 struct TTrackItems {
     const uint64_t* First = nullptr;

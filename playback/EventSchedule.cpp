@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 #include "midi/MidiFile.h"
 #include "midi/Tempo.h"
@@ -10,10 +9,6 @@
 #include "midi/TrackMerge.h"
 
 namespace {
-
-// A channel message's item carries its status and data bytes; a tempo's, with the top bit
-// set, its microseconds per quarter.
-constexpr uint32_t kTempoItem = uint32_t(1) << 31;
 
 bool IsChannelMessage(const TMidiEvent& E) {
     return E.Status >= 0x80 && E.Status <= 0xEF;
@@ -35,10 +30,11 @@ struct TTrackCollector {
             const int32_t Tick = E.AbsoluteTicks;
             if (!AnyEvent || Tick > EndTick) EndTick = Tick;
             AnyEvent = true;
+            // A channel message's item carries its status and data bytes.
             if (IsChannelMessage(E)) {
                 *P++ = TrackItem(Tick, uint32_t(E.Status) << 16 | uint32_t(E.Data1) << 8 | E.Data2);
             } else if (const uint32_t T = TempoOf(E)) {
-                *P++ = TrackItem(Tick, kTempoItem | T);
+                *P++ = TempoItem(Tick, T);
                 ++Tempos;
             } else {
                 continue;
@@ -84,8 +80,8 @@ TEventSchedule BuildEventSchedule(const TMidiFile& File, int32_t SampleRate) {
             const int64_t Sample = Clock.SampleAt(Tick);
             for (; I < Last; ++I) {
                 const uint32_t Item = ItemPayload(*I);
-                if (Item & kTempoItem) {
-                    Tempo.Apply(Item & 0xFFFFFF, Tick);
+                if (const uint32_t UsPerQuarter = ItemTempo(Item)) {
+                    Tempo.Apply(UsPerQuarter, Tick);
                     Clock.Follow(Tempo);
                 } else {
                     *Out++ = {Sample, uint8_t(Item >> 16), uint8_t(Item >> 8), uint8_t(Item)};

@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kDrumChannel = 9;
-constexpr int kDrumBank = 128;
-
 bool IsProgramChange(const TScheduledEvent& E) {
     return (E.Status & 0xF0) == 0xC0;
 }
-
-}  // namespace
 
 size_t TLivePresetGate::Index(TPreset P) {
     // Banks above the drum bank cannot be selected by bank select in the synthesizer's GS

@@ -46,6 +46,7 @@ private:
     std::bitset<129 * 128> FHeld;        // the presets pinned for them
 };
 
+bool IsProgramChange(const TScheduledEvent& E);
 // The preset a program change selects on a channel whose bank is Bank: the drum channel
 // (channel 10) always takes its program from bank 128.
 TPreset SelectedPreset(const TScheduledEvent& ProgramChange, int Bank);

@@ -160,10 +160,6 @@ private:
     int64_t Next = 0;
 };
 
-// A note's item carries its velocity and key; a tempo's, with the top bit set, its
-// microseconds per quarter.
-constexpr uint32_t kTempoItem = uint32_t(1) << 31;
-
 // The walk of a song's tracks takes a track's next event only when its tick comes up, so a
 // track stops for good at the first event that lies below 0, before its predecessor, or
 // beyond the end tick. Room has space for every event of the track.
@@ -176,13 +172,14 @@ uint64_t* CollectItems(const TMidiTrack& Track, int32_t EndTick, uint64_t* P, in
         if (Tick < Previous || Tick > EndTick) break;
         Previous = Tick;
         const uint64_t At = TrackItem(Tick, 0);
-        // Every event is written and only a note kept: whether an event is a note is as good as
-        // random in a dense song, and a branch on it cost more than the rest of the walk.
+        // A note's item carries its velocity and key. Every event is written and only a note kept:
+        // whether an event is a note is as good as random in a dense song, and a branch on it cost
+        // more than the rest of the walk.
         *P = At | uint32_t(E.Data2) << 8 | E.Data1;
         P += (uint32_t(uint8_t(E.Status - 0x90)) < 16u) & (E.NoteLength > 0);
         // A tempo that changes nothing is left out: it would not change a single time.
         if (const uint32_t T = TempoOf(E)) {
-            *P++ = At | kTempoItem | T;
+            *P++ = TempoItem(Tick, T);
             ++Tempos;
         }
     }
@@ -208,8 +205,8 @@ void MergeSong(TMidiFile& MidiFile, int32_t EndTick, TNoteTimer& Timer, TTickPro
                     Progress.Reach(Tick);
                     for (; I < Last; ++I) {
                         const uint32_t Item = ItemPayload(*I);
-                        if (Item & kTempoItem)
-                            Timer.Apply(Item & 0xFFFFFF, Tick);
+                        if (const uint32_t UsPerQuarter = ItemTempo(Item))
+                            Timer.Apply(UsPerQuarter, Tick);
                         else
                             *Out++ = {int32_t(Item & 0xFF), int32_t(Item >> 8 & 0xFF),
                                       Timer.StartTime(Tick), Track};

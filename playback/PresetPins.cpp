@@ -6,11 +6,6 @@
 #include <array>
 #include <bitset>
 
-namespace {
-constexpr int kDrumChannel = 9;  // channel 10, where the synthesizer plays the drum bank
-constexpr int kDrumBank = 128;
-}  // namespace
-
 const std::vector<TPreset>& ResetPresets() {
     static const std::vector<TPreset> Presets{{0, 0}, {kDrumBank, 0}};
     return Presets;

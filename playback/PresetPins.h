@@ -12,6 +12,10 @@ struct _fluid_synth_t;
 // that no program change while rendering has to read the SoundFont on the audio thread.
 using TPreset = std::pair<int, int>;  // bank, program
 
+// The drum channel (channel 10), where the synthesizer plays the drum bank.
+constexpr int kDrumChannel = 9;
+constexpr int kDrumBank = 128;
+
 // What a reset selects: program 0, and the drum kit on channel 10. Every song wants them.
 const std::vector<TPreset>& ResetPresets();
 

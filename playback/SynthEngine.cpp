@@ -197,8 +197,7 @@ void TSynthEngine::PlayLive(const TScheduledEvent& E) {
     // synthesizer from being swapped away meanwhile.
     std::lock_guard<std::mutex> Live(FLiveLock);
     if (!FLiveReady) return;
-    const bool ProgramChange = (E.Status & 0xF0) == 0xC0;
-    if (FLiveGate.MayPass(E, ProgramChange ? LiveSelection(E) : TPreset{})) {
+    if (FLiveGate.MayPass(E, IsProgramChange(E) ? LiveSelection(E) : TPreset{})) {
         SendToSynth(FSynth, E);
         return;
     }
@@ -228,7 +227,7 @@ void TSynthEngine::LivePinLoop() {
             // the one the program change meets.
             std::lock_guard<std::mutex> Live(FLiveLock);
             const TScheduledEvent& E = FLiveGate.Front();
-            if ((E.Status & 0xF0) == 0xC0) Wanted = LiveSelection(E);
+            if (IsProgramChange(E)) Wanted = LiveSelection(E);
             if (Wanted && FLiveGate.Pinned(*Wanted)) Wanted.reset();
         }
         std::vector<TPreset> Kept;
