@@ -34,7 +34,7 @@
 #include "app/SoundFontChoice.h"
 #include "app/VolumeBanner.h"
 #include "app/WindowZoom.h"
-#include "playback/VolumeRange.h"
+#include "audio/VolumeRange.h"
 #include "visuals/Random.h"
 
 #ifdef RUVO_HAVE_SCENE_GL

@@ -6,16 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "devices/LiveStage.h"
-#include "devices/SequencerSwitch.h"
+#include "live/LiveStage.h"
+#include "control/SequencerSwitch.h"
 #include "midi/MidiFile.h"
-#include "playback/FrameClock.h"
-#include "playback/MediaPlayer.h"
-#include "playback/PlaybackControl.h"
-#include "playback/PlaybackView.h"
-#include "playback/SongState.h"
+#include "control/FrameClock.h"
+#include "synth/MediaPlayer.h"
+#include "control/PlaybackControl.h"
+#include "control/PlaybackView.h"
+#include "timeline/SongState.h"
 #include "scene/GLScene.h"
-#include "timing/AsyncTimer.h"
+#include "timer/AsyncTimer.h"
 #include "visuals/Visuals.h"
 
 class QAction;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "playback/PlaybackControl.h"
+#include "control/PlaybackControl.h"
 
 class QMouseEvent;
 

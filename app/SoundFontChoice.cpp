@@ -9,7 +9,7 @@
 
 #include "app/ErrorGuard.h"
 #include "app/Settings.h"
-#include "playback/MediaPlayer.h"
+#include "synth/MediaPlayer.h"
 
 TSoundFontChoice::TSoundFontChoice(QWidget* Window, QMenu* Menu, TMediaPlayer& Player)
     : QObject(Window), FWindow(Window), FPlayer(Player) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/LiveNoteQueue.h"
+#include "live/LiveNoteQueue.h"
 #include "devices/MidiBackend.h"
 #include "devices/RtMidiClient.h"
 

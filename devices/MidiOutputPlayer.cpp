@@ -9,8 +9,8 @@
 
 #include "devices/MidiOutputPort.h"
 #include "midi/MidiFile.h"
-#include "playback/MciError.h"
-#include "playback/SongFile.h"
+#include "control/MciError.h"
+#include "control/SongFile.h"
 
 TMidiOutputPlayer::TMidiOutputPlayer(TMidiOutputPort& Port)
     : FPort(Port), FLead(Port.Lead()), FThread(&TMidiOutputPlayer::Loop, this) {

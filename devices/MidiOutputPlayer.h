@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "playback/EventSchedule.h"
-#include "playback/Sequencer.h"
+#include "schedule/EventSchedule.h"
+#include "control/Sequencer.h"
 
 class TMidiOutputPort;
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "midi/MidiFile.h"
-#include "playback/EventSchedule.h"
-#include "playback/MciError.h"
-#include "playback/SongState.h"
+#include "schedule/EventSchedule.h"
+#include "control/MciError.h"
+#include "timeline/SongState.h"
 #include "visuals/Visuals.h"
 
 void TSimulatedSequencer::Open(const std::string& FileName) {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "playback/FixedFileView.h"
-#include "playback/Sequencer.h"
+#include "control/FixedFileView.h"
+#include "control/Sequencer.h"
 
 struct TSongState;
 class TVisuals;

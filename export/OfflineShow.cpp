@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "playback/Sequencer.h"
+#include "control/Sequencer.h"
 
 namespace {
 constexpr float kDpi = 96;

@@ -6,9 +6,9 @@
 
 #include "export/HeadlessPlayback.h"
 #include "midi/MidiFile.h"
-#include "playback/FrameClock.h"
-#include "playback/PlaybackControl.h"
-#include "playback/SongState.h"
+#include "control/FrameClock.h"
+#include "control/PlaybackControl.h"
+#include "timeline/SongState.h"
 #include "scene/GLScene.h"
 #include "scene/OffscreenRenderer.h"
 #include "visuals/Random.h"

@@ -11,8 +11,8 @@
 #include "export/OfflineShow.h"
 #include "export/VideoEncoder.h"
 #include "export/VideoError.h"
-#include "playback/LoudnessNormalise.h"
-#include "playback/MediaPlayer.h"
+#include "loudness/LoudnessNormalise.h"
+#include "synth/MediaPlayer.h"
 
 namespace fs = std::filesystem;
 

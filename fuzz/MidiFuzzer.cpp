@@ -7,11 +7,11 @@
 
 #include "midi/MidiError.h"
 #include "midi/MidiFile.h"
-#include "playback/NoteTable.h"
-#include "playback/SongState.h"
+#include "timeline/NoteTable.h"
+#include "timeline/SongState.h"
 
 #ifdef RUVO_FUZZ_SCHEDULE
-#include "playback/EventSchedule.h"
+#include "schedule/EventSchedule.h"
 
 // The sequencer's schedule: the merged events and the channel state at a few seek targets.
 static void RuvoFuzzSchedule(const TMidiFile& MidiFile) {

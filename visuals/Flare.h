@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "playback/NoteEntry.h"
-#include "playback/SongState.h"
+#include "timeline/NoteEntry.h"
+#include "timeline/SongState.h"
 #include "visuals/Lanes.h"
 #include "visuals/Random.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "playback/SongState.h"
+#include "timeline/SongState.h"
 
 // Room in every per-lane table for each lane a song can have: LaneCount is a byte, so lanes
 // run from 0 to 254.

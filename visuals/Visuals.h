@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "playback/SongState.h"
-#include "playback/VisualStage.h"
+#include "timeline/SongState.h"
+#include "control/VisualStage.h"
 #include "visuals/ChaoticSphere.h"
 #include "visuals/Flare.h"
 #include "visuals/FlyingCube.h"

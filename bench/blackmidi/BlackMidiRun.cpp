@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "midi/MidiFile.h"
-#include "playback/FixedFileView.h"
-#include "playback/FrameClock.h"
-#include "playback/MediaPlayer.h"
-#include "playback/PlaybackControl.h"
-#include "playback/SongState.h"
+#include "control/FixedFileView.h"
+#include "control/FrameClock.h"
+#include "synth/MediaPlayer.h"
+#include "control/PlaybackControl.h"
+#include "timeline/SongState.h"
 #include "scene/GLScene.h"
 #include "scene/OffscreenRenderer.h"
 #include "visuals/Visuals.h"

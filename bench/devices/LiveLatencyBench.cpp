@@ -16,13 +16,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "devices/LiveStage.h"
+#include "live/LiveStage.h"
 #include "devices/MidiBackend.h"
 #include "devices/MidiInput.h"
 #include "devices/RtMidiClient.h"
-#include "playback/MediaPlayer.h"
-#include "playback/SongState.h"
-#include "playback/VisualStage.h"
+#include "synth/MediaPlayer.h"
+#include "timeline/SongState.h"
+#include "control/VisualStage.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "playback/SynthEngine.h"
+#include "synth/SynthEngine.h"
 
 namespace {
 

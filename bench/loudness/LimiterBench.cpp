@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "playback/PeakLimiter.h"
+#include "audio/PeakLimiter.h"
 
 namespace {
 

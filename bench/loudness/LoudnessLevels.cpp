@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "playback/LoudnessMeter.h"
-#include "playback/LoudnessNormalise.h"
-#include "playback/MediaPlayer.h"
+#include "loudness/LoudnessMeter.h"
+#include "loudness/LoudnessNormalise.h"
+#include "synth/MediaPlayer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "midi/MidiFile.h"
-#include "playback/NoteTable.h"
+#include "timeline/NoteTable.h"
 #include "tests/support/SmfBuilder.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "midi/MidiFile.h"
-#include "playback/FixedFileView.h"
-#include "playback/FrameClock.h"
-#include "playback/MediaPlayer.h"
-#include "playback/PlaybackControl.h"
-#include "playback/SongState.h"
-#include "playback/VisualStage.h"
+#include "control/FixedFileView.h"
+#include "control/FrameClock.h"
+#include "synth/MediaPlayer.h"
+#include "control/PlaybackControl.h"
+#include "timeline/SongState.h"
+#include "control/VisualStage.h"
 #include "tests/support/SteppedSequencer.h"
 
 namespace {

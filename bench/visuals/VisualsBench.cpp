@@ -3,8 +3,8 @@
 // each mode in one tick.
 #include <benchmark/benchmark.h>
 
-#include "playback/FixedFileView.h"
-#include "playback/FrameClock.h"
+#include "control/FixedFileView.h"
+#include "control/FrameClock.h"
 #include "scene/GLScene.h"
 #include "tests/support/SteppedSequencer.h"
 #include "visuals/Random.h"

@@ -13,7 +13,7 @@
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
 #include "app/VolumeBanner.h"
-#include "playback/VolumeRange.h"
+#include "audio/VolumeRange.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "app/LiveMidi.h"
 #include "app/MainForm.h"
 #include "app/MidiOutputMenu.h"
-#include "devices/LiveNoteQueue.h"
+#include "live/LiveNoteQueue.h"
 #include "devices/MidiBackend.h"
 #include "devices/MidiInput.h"
 #include "devices/RtMidiClient.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "playback/Sequencer.h"
+#include "control/Sequencer.h"
 
 // A sequencer that moves on 100 ms each time its position is read: every tick of the frame
 // clock is one step of the song. For timing the clock without sound.

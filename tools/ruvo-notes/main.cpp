@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "midi/MidiFile.h"
-#include "playback/NoteTable.h"
+#include "timeline/NoteTable.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "playback/LoudnessNormalise.h"
-#include "playback/MediaPlayer.h"
+#include "loudness/LoudnessNormalise.h"
+#include "synth/MediaPlayer.h"
 
 namespace {
 

@@ -1,0 +1,79 @@
+#include "control/FrameClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "control/PlaybackView.h"
+#include "control/Sequencer.h"
+#include "timeline/SongState.h"
+#include "control/VisualStage.h"
+
+namespace {
+
+// LastNote, but never past the entries the table really holds.
+int32_t LastReadable(const TSongState& Song) {
+    return std::min<int64_t>(Song.LastNote, int64_t(Song.NoteTable.size()) - 1);
+}
+
+}  // namespace
+
+TFrameClock::TFrameClock(TSongState& Song, TSequencer& MediaPlayer1, TVisualStage& Stage,
+                         TPlaybackView& View)
+    : Song(Song), MediaPlayer1(MediaPlayer1), Stage(Stage), View(View) {}
+
+void TFrameClock::Ontimer() {
+    const int32_t Last = LastReadable(Song);
+    // Every test below reads the length afresh; the products are taken in 64 bits so that a
+    // length near the 32-bit limit cannot overflow.
+
+    // The seek bar shows the time of the previous tick, in whole seconds only. A length of 0
+    // gives no per cent, so the bar is left as it is.
+    if (View.SeekBarVisible() && Song.SongTime % 1000 == 0) {
+        const int32_t Length = MediaPlayer1.Length();
+        if (Length != 0) View.SetSeekBarPosition(int32_t(int64_t(Song.SongTime) * 100 / Length));
+    }
+
+    // Follow the sequencer while notes remain; from the last note on, run free so the song's
+    // tail plays out in whole ticks.
+    if (Song.NoteCursor < Song.LastNote) {
+        const long double Tenths = static_cast<long double>(MediaPlayer1.Position()) / 100.0L;
+        Song.SongTime = 100 * int32_t(std::nearbyintl(Tenths));  // ties to even: 250 -> 200
+    } else {
+        Song.SongTime += 100;
+    }
+
+    // Notes two steps or more behind (a stall, a seek) are dropped unseen; one step of grace
+    // keeps the notes that the position's rounding, the first tick after Play or a seek's
+    // target would otherwise lose. Those go out with this tick's notes, at most a step late.
+    while (Song.NoteCursor <= Last &&
+           int64_t(Song.NoteTable[Song.NoteCursor].StartTime) + 200 <= Song.SongTime)
+        ++Song.NoteCursor;
+
+    if (int64_t(Song.SongTime) - 50 < MediaPlayer1.Length() && Song.NoteCursor <= Last) {
+        while (Song.NoteCursor <= Last &&
+               Song.NoteTable[Song.NoteCursor].StartTime <= Song.SongTime) {
+            Stage.PlayNote(Song.VisualMode, Song.NoteTable[Song.NoteCursor]);
+            ++Song.NoteCursor;
+        }
+    }
+
+    if (Song.SongTime < int64_t(MediaPlayer1.Length()) + 500 && Song.VisualMode >= 1 &&
+        Song.VisualMode <= 3)
+        Stage.AnimateFrame(Song.VisualMode);
+
+    // The flare finishes its last frame even in the tick that ends the song.
+    if (Song.VisualMode == 4) Stage.AnimateFrame(4);
+
+    if (Song.SongTime >= int64_t(MediaPlayer1.Length()) + 500) {
+        View.SetTimerEnabled(false);
+        MediaPlayer1.Rewind();
+        Song.SongTime = 0;
+        Song.NoteCursor = 0;
+        Stage.ResetTimeline();
+        View.SetPlayEnabled(true);
+        View.SetRewindEnabled(false);
+        View.SetStopEnabled(false);
+        View.SetBannerVisible(true);
+    }
+}
