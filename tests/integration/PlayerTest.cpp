@@ -376,7 +376,9 @@ TEST_F(Player, EveryBuildStartsWithAnEmptyBarAndEveryOpenWithTheSeekBarAtZero) {
     int LastSet = -1;
     for (const auto& [Kind, Value] : Events.Seen) {
         if (Kind == 'V') LastSet = Value;
-        if (Kind == 'P') EXPECT_EQ(Value, LastSet) << "a paint showed what the build never set";
+        if (Kind == 'P') {
+            EXPECT_EQ(Value, LastSet) << "a paint showed what the build never set";
+        }
     }
     EXPECT_EQ(Window->ProgressBar1->value(), 0);
 }
