@@ -22,6 +22,8 @@ grep -E '^[EWI]:' "$WORK/lintian.log"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q -F 'fluid-soundfont-gm | sf2-soundfont-gm' <<<"$depends" ||
   fail "Depends does not accept any General MIDI SoundFont: $depends"
+long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
+[ -z "$long" ] || fail "description lines over 80 characters: $long"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for f in ./usr/share/doc/ruvo/copyright ./usr/share/doc/ruvo/changelog.gz \
          ./usr/share/man/man1/ruvo.1.gz ./usr/share/man/man1/ruvo-render.1.gz \
