@@ -1,0 +1,205 @@
+#include "scene/SceneShaders.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <string>
+
+#include "scene/OpenGLError.h"
+
+namespace {
+
+// One object's material and placement, per instance.
+#define RUVO_INSTANCE_INPUTS                       \
+    "layout(location = 2) in vec3 iOffset;\n"      \
+    "layout(location = 3) in vec3 iSize;\n"        \
+    "layout(location = 4) in vec4 iAmbient;\n"     \
+    "layout(location = 5) in vec4 iDiffuse;\n"     \
+    "layout(location = 6) in vec4 iSpecular;\n"    \
+    "layout(location = 7) in vec4 iEmission;\n"    \
+    "layout(location = 8) in float iShininess;\n"
+
+// The light in eye coordinates. SpotCos below -1: no cone.
+#define RUVO_LIGHTING                                                                     \
+    "uniform mat4 uView, uProj;\n"                                                       \
+    "uniform bool uLightOn;\n"                                                           \
+    "uniform vec4 uLightPos, uLightAmbient, uLightDiffuse, uLightSpecular, uGlobalAmbient;\n" \
+    "uniform vec3 uAttenuation, uSpotDir;\n"                                             \
+    "uniform float uSpotCos, uSpotExponent;\n"                                           \
+    "vec3 Lit(vec3 P, vec3 N, vec4 Ka, vec4 Kd, vec4 Ks, vec4 Ke, float Sh) {\n"          \
+    "    vec3 C = Ke.rgb + Ka.rgb * uGlobalAmbient.rgb;\n"                                \
+    "    if (uLightOn) {\n"                                                               \
+    "        vec3 V = uLightPos.xyz - P * uLightPos.w;\n"                                 \
+    "        float D = length(V);\n"                                                      \
+    "        vec3 L = D > 0.0 ? V / D : vec3(0.0);\n"                                     \
+    "        float Att = uLightPos.w == 0.0 ? 1.0\n"                                      \
+    "            : 1.0 / (uAttenuation.x + uAttenuation.y * D + uAttenuation.z * D * D);\n" \
+    "        if (uSpotCos >= -1.0) {\n"                                                   \
+    "            float S = dot(-L, uSpotDir);\n"                                          \
+    "            Att *= S < uSpotCos ? 0.0 : pow(max(S, 0.0), uSpotExponent);\n"          \
+    "        }\n"                                                                         \
+    "        float NL = max(dot(N, L), 0.0);\n"                                           \
+    "        float NH = max(dot(N, normalize(L + vec3(0.0, 0.0, 1.0))), 0.0);\n"           \
+    "        float Spec = NL > 0.0 ? (Sh == 0.0 ? 1.0 : pow(NH, Sh)) : 0.0;\n"            \
+    "        C += Att * (Ka.rgb * uLightAmbient.rgb + NL * Kd.rgb * uLightDiffuse.rgb +\n" \
+    "                    Spec * Ks.rgb * uLightSpecular.rgb);\n"                          \
+    "    }\n"                                                                             \
+    "    return clamp(C, 0.0, 1.0);\n"                                                    \
+    "}\n"
+
+void CheckShader(GLuint Shader, const char* What) {
+    GLint Ok = 0;
+    glGetShaderiv(Shader, GL_COMPILE_STATUS, &Ok);
+    if (Ok) return;
+    char Log[2048] = {};
+    glGetShaderInfoLog(Shader, sizeof Log - 1, nullptr, Log);
+    throw EOpenGLError(std::string("The 3D view's ") + What + " shader does not compile: " + Log);
+}
+
+GLuint Compile(GLenum Kind, const char* Prefix, const char* Source, const char* What) {
+    const GLuint Shader = glCreateShader(Kind);
+    const char* Parts[2] = {Prefix, Source};
+    glShaderSource(Shader, 2, Parts, nullptr);
+    glCompileShader(Shader);
+    try {
+        CheckShader(Shader, What);
+    } catch (...) {
+        glDeleteShader(Shader);
+        throw;
+    }
+    return Shader;
+}
+
+}  // namespace
+
+const char* const MeshVertexShader =
+    "layout(location = 0) in vec3 aPos;\n"
+    "layout(location = 1) in vec3 aNormal;\n" RUVO_INSTANCE_INPUTS RUVO_LIGHTING
+    "out vec4 vColour;\n"
+    "#ifdef EXACT_DEPTH\n"
+    "uniform mat4 uInvViewProj;\n"
+    "flat out vec3 vDepthPlane;\n"
+    "flat out int vHasPlane;\n"
+    "#endif\n"
+    "void main() {\n"
+    "    vec3 W = iOffset + iSize * aPos;\n"
+    "    vec4 E = uView * vec4(W, 1.0);\n"
+    "    vec3 N = mat3(uView) * aNormal;\n"
+    "    float NL = length(N);\n"
+    "    N = NL > 0.0 ? N / NL : N;\n"
+    "    vColour = vec4(Lit(E.xyz, N, iAmbient, iDiffuse, iSpecular, iEmission, iShininess),\n"
+    "                   iDiffuse.a);\n"
+    "#ifdef EXACT_DEPTH\n"
+    "    // The face's plane, axis K at W[K], in clip space: depth then is an affine function\n"
+    "    // of the pixel, the same for every face in that plane.\n"
+    "    vec3 A = abs(aNormal);\n"
+    "    int K = A.x >= A.y && A.x >= A.z ? 0 : (A.y >= A.z ? 1 : 2);\n"
+    "    vec4 P;\n"
+    "    for (int J = 0; J < 4; ++J) P[J] = uInvViewProj[J][K] - W[K] * uInvViewProj[J][3];\n"
+    "    vHasPlane = abs(P.z) > 1e-6 * length(P.xy) ? 1 : 0;\n"
+    "    vDepthPlane = vHasPlane != 0 ? -vec3(P.x, P.y, P.w) / P.z : vec3(0.0);\n"
+    "#endif\n"
+    "    gl_Position = uProj * E;\n"
+    "}\n";
+
+const char* const MeshFragmentShader =
+    "in vec4 vColour;\n"
+    "out vec4 oColour;\n"
+    "#ifdef EXACT_DEPTH\n"
+    "flat in vec3 vDepthPlane;\n"
+    "flat in int vHasPlane;\n"
+    "uniform vec2 uPixelToNdc;\n"
+    "#endif\n"
+    "void main() {\n"
+    "    oColour = vColour;\n"
+    "#ifdef EXACT_DEPTH\n"
+    "    // A face seen edge on covers next to no pixel: its own depth is good enough there.\n"
+    "    vec2 Ndc = gl_FragCoord.xy * uPixelToNdc - 1.0;\n"
+    "    gl_FragDepth = vHasPlane != 0\n"
+    "        ? clamp(dot(vec3(Ndc, 1.0), vDepthPlane) * 0.5 + 0.5, 0.0, 1.0) : gl_FragCoord.z;\n"
+    "#endif\n"
+    "}\n";
+
+const char* const SphereVertexShader = RUVO_INSTANCE_INPUTS
+    "uniform mat4 uView, uProj;\n"
+    "out vec3 vEyePos;\n"
+    "flat out vec3 vCentre;\n"
+    "flat out float vRadius;\n"
+    "flat out vec4 vAmbient, vDiffuse, vSpecular, vEmission;\n"
+    "flat out float vShininess;\n"
+    "void main() {\n"
+    "    vec3 C = (uView * vec4(iOffset, 1.0)).xyz;\n"
+    "    float R = iSize.x, D = length(C);\n"
+    "    vCentre = C;\n"
+    "    vRadius = R;\n"
+    "    vAmbient = iAmbient;\n"
+    "    vDiffuse = iDiffuse;\n"
+    "    vSpecular = iSpecular;\n"
+    "    vEmission = iEmission;\n"
+    "    vShininess = iShininess;\n"
+    "    // From inside a sphere only its back faces would be seen, and those are culled.\n"
+    "    if (D <= R * 1.0001) {\n"
+    "        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);\n"
+    "        vEyePos = vec3(0.0);\n"
+    "        return;\n"
+    "    }\n"
+    "    vec3 F = C / D;\n"
+    "    vec3 S = normalize(cross(F, abs(F.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));\n"
+    "    vec3 U = cross(S, F);\n"
+    "    // The cone of rays that meet the sphere cuts the plane through its centre in a\n"
+    "    // circle of this radius; the square around it has a little to spare.\n"
+    "    float Half = R * D / sqrt(D * D - R * R) * 1.02;\n"
+    "    vec2 K = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;\n"
+    "    vEyePos = C + (S * K.x + U * K.y) * Half;\n"
+    "    gl_Position = uProj * vec4(vEyePos, 1.0);\n"
+    "}\n";
+
+const char* const SphereFragmentShader = RUVO_LIGHTING
+    "in vec3 vEyePos;\n"
+    "flat in vec3 vCentre;\n"
+    "flat in float vRadius;\n"
+    "flat in vec4 vAmbient, vDiffuse, vSpecular, vEmission;\n"
+    "flat in float vShininess;\n"
+    "out vec4 oColour;\n"
+    "void main() {\n"
+    "    vec3 Ray = normalize(vEyePos);\n"
+    "    float B = dot(Ray, vCentre);\n"
+    "    float Disc = B * B - (dot(vCentre, vCentre) - vRadius * vRadius);\n"
+    "    if (Disc < 0.0) discard;\n"
+    "    vec3 P = Ray * (B - sqrt(Disc));\n"
+    "    vec4 Clip = uProj * vec4(P, 1.0);\n"
+    "    float Z = Clip.z / Clip.w;\n"
+    "    // Cut open by the near plane: the inside is not drawn.\n"
+    "    if (Z < -1.0) discard;\n"
+    "    gl_FragDepth = Z * 0.5 + 0.5;\n"
+    "    vec3 N = (P - vCentre) / vRadius;\n"
+    "    oColour = vec4(Lit(P, N, vAmbient, vDiffuse, vSpecular, vEmission, vShininess),\n"
+    "                   vDiffuse.a);\n"
+    "}\n";
+
+unsigned BuildProgram(const char* Prefix, const char* Vertex, const char* Fragment) {
+    const GLuint V = Compile(GL_VERTEX_SHADER, Prefix, Vertex, "vertex");
+    GLuint F = 0;
+    try {
+        F = Compile(GL_FRAGMENT_SHADER, Prefix, Fragment, "fragment");
+    } catch (...) {
+        glDeleteShader(V);
+        throw;
+    }
+    const GLuint P = glCreateProgram();
+    glAttachShader(P, V);
+    glAttachShader(P, F);
+    glLinkProgram(P);
+    glDeleteShader(V);
+    glDeleteShader(F);
+    GLint Ok = 0;
+    glGetProgramiv(P, GL_LINK_STATUS, &Ok);
+    if (!Ok) {
+        char Log[2048] = {};
+        glGetProgramInfoLog(P, sizeof Log - 1, nullptr, Log);
+        glDeleteProgram(P);
+        throw EOpenGLError(std::string("The 3D view's shaders do not link: ") + Log);
+    }
+    return P;
+}
