@@ -138,8 +138,7 @@ void TGLRenderer::InitGL() {
     if (HoldsGL()) return;
     try {
         FMeshProgram = BuildProgram("#version 330 core\n", MeshVertexShader, MeshFragmentShader);
-        FBoxProgram = BuildProgram("#version 330 core\n#define EXACT_DEPTH\n", MeshVertexShader,
-                                   MeshFragmentShader);
+        FBoxProgram = BuildProgram("#version 330 core\n", BoxVertexShader, MeshFragmentShader);
         FSphereProgram =
             BuildProgram("#version 330 core\n", SphereVertexShader, SphereFragmentShader);
     } catch (...) {
@@ -148,6 +147,22 @@ void TGLRenderer::InitGL() {
     }
     glGenBuffers(1, &FInstanceBuffer);
     glGenVertexArrays(1, &FSphereVao);
+    glGenVertexArrays(1, &FBoxVao);
+    glGenBuffers(1, &FBoxVertexBuffer);
+    glGenBuffers(1, &FBoxIndexBuffer);
+    glGenBuffers(1, &FMaterialBuffer);
+    glGenTextures(1, &FMaterialTexture);
+    glBindVertexArray(FBoxVao);
+    glBindBuffer(GL_ARRAY_BUFFER, FBoxVertexBuffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TBoxVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribIPointer(1, 1, GL_UNSIGNED_INT, sizeof(TBoxVertex),
+                           reinterpret_cast<const void*>(offsetof(TBoxVertex, Face)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, FBoxIndexBuffer);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    FBoxQuadCapacity = 0;
 }
 
 void TGLRenderer::ReleaseGL() {
@@ -161,9 +176,17 @@ void TGLRenderer::ReleaseGL() {
         if (*P) glDeleteProgram(*P);
         *P = 0;
     }
-    if (FInstanceBuffer) glDeleteBuffers(1, &FInstanceBuffer);
-    if (FSphereVao) glDeleteVertexArrays(1, &FSphereVao);
-    FInstanceBuffer = FSphereVao = 0;
+    for (GLuint* B : {&FInstanceBuffer, &FBoxVertexBuffer, &FBoxIndexBuffer, &FMaterialBuffer}) {
+        if (*B) glDeleteBuffers(1, B);
+        *B = 0;
+    }
+    for (GLuint* A : {&FSphereVao, &FBoxVao}) {
+        if (*A) glDeleteVertexArrays(1, A);
+        *A = 0;
+    }
+    if (FMaterialTexture) glDeleteTextures(1, &FMaterialTexture);
+    FMaterialTexture = 0;
+    FBoxQuadCapacity = 0;
 }
 
 TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
@@ -270,8 +293,11 @@ void TGLRenderer::Render(const TGLScene& Scene, const TGLCamera& Camera, int W, 
                             ? Point(Camera.TargetObject->Position)
                             : TVec{Eye.X + Camera.Direction.X(), Eye.Y + Camera.Direction.Y(),
                                    Eye.Z + Camera.Direction.Z()};
-    SetUpUniforms(Scene, F, ComputeLookAt(Eye, Target, Point(Camera.Up)));
+    const TLookAt Look = ComputeLookAt(Eye, Target, Point(Camera.Up));
+    SetUpUniforms(Scene, F, Look);
     CollectBatches(Scene.DummyCube1);
+    BuildBoxFaces(F, Look);
+    DrawBoxes();
     DrawBatches();
     EvictUnused();
 }
@@ -337,12 +363,12 @@ void TGLRenderer::SetUpUniforms(const TGLScene& Scene, const TFrustum& F, const 
     }
 }
 
-void TGLRenderer::AddInstance(TShape* S, bool ExactDepth, const TGLBaseSceneObject& Object,
-                              const float* Offset, const float* Size) {
+void TGLRenderer::AddInstance(TShape* S, const TGLBaseSceneObject& Object, const float* Offset,
+                              const float* Size) {
     int& Index = S ? S->Batch : FSpheresBatch;
     if (Index < 0) {
         Index = static_cast<int>(FBatches.size());
-        FBatches.push_back({S, ExactDepth, {}});
+        FBatches.push_back({S, {}});
     }
     const TGLFaceProperties& P = Object.Material.FrontProperties;
     TInstance I;
@@ -365,7 +391,10 @@ void TGLRenderer::CollectBatches(const TDummyCube& Anchor) {
     FBatches.clear();
     FSpheresBatch = -1;
     FLastDrawnCount = 0;
+    FBoxes.clear();
+    uint32_t Index = 0;
     for (const auto& Child : Anchor.Children()) {
+        ++Index;
         const float Offset[3] = {Anchor.Position.X() + Child->Position.X(),
                                  Anchor.Position.Y() + Child->Position.Y(),
                                  Anchor.Position.Z() + Child->Position.Z()};
@@ -375,11 +404,14 @@ void TGLRenderer::CollectBatches(const TDummyCube& Anchor) {
         switch (Child->Kind()) {
             case TSceneObjectKind::Cube: {
                 const auto& C = static_cast<const TCube&>(*Child);
-                Key.Kind = KindCube;
-                Size[0] = std::fabs(C.CubeWidth());
-                Size[1] = std::fabs(C.CubeHeight());
-                Size[2] = std::fabs(C.CubeDepth());
-                break;
+                FBoxes.push_back({{Offset[0], Offset[1], Offset[2]},
+                                  {std::fabs(C.CubeWidth()) / 2, std::fabs(C.CubeHeight()) / 2,
+                                   std::fabs(C.CubeDepth()) / 2},
+                                  Child.get(),
+                                  Index,
+                                  {}});
+                ++FLastDrawnCount;
+                continue;
             }
             case TSceneObjectKind::Cylinder: {
                 const auto& C = static_cast<const TCylinder&>(*Child);
@@ -405,11 +437,11 @@ void TGLRenderer::CollectBatches(const TDummyCube& Anchor) {
             }
         }
         if (Round) {
-            AddInstance(nullptr, false, *Child, Offset, Size);
+            AddInstance(nullptr, *Child, Offset, Size);
         } else {
             TShape& S = Shape(Key);
             if (S.IndexCount == 0) continue;
-            AddInstance(&S, Key.Kind == KindCube, *Child, Offset, Size);
+            AddInstance(&S, *Child, Offset, Size);
         }
         ++FLastDrawnCount;
     }
@@ -427,7 +459,7 @@ void TGLRenderer::DrawBatches() {
     for (const TBatch& B : FBatches) {
         const GLsizei Count = static_cast<GLsizei>(B.Instances.size());
         if (B.Shape) {
-            glUseProgram(B.ExactDepth ? FBoxProgram : FMeshProgram);
+            glUseProgram(FMeshProgram);
             glBindVertexArray(B.Shape->Vao);
             PointInstances(First * sizeof(TInstance));
             glDrawElementsInstanced(GL_TRIANGLES, B.Shape->IndexCount, GL_UNSIGNED_INT, nullptr,
@@ -446,4 +478,104 @@ void TGLRenderer::DrawBatches() {
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
+}
+
+void TGLRenderer::BuildBoxFaces(const TFrustum& F, const TLookAt& Look) {
+    const double Eye[3] = {Look.Eye.X, Look.Eye.Y, Look.Eye.Z};
+    FBoxOrder.clear();
+    for (TBox& B : FBoxes) {
+        double Distance2 = 0;
+        for (int K = 0; K < 3; ++K) Distance2 += (B.Centre[K] - Eye[K]) * (B.Centre[K] - Eye[K]);
+        // Faces of different boxes in one plane would meet at depths that differ only by the
+        // GL's rounding, in stripes. Each box is drawn smaller by one of 32 steps (by its place
+        // among the children), each some eight steps of a 24-bit depth buffer at its
+        // distance: a fraction of a pixel, but one face of the two lies clearly in front.
+        const double Inset = 5e-7 * Distance2 / F.Near * (1 + B.Index % 32);
+        TBody& Body = B.Body;
+        Body = {};
+        double Outer2 = 0;
+        for (int K = 0; K < 3; ++K) {
+            Body.Centre[K] = B.Centre[K];
+            Body.Half[K] = std::max(B.Half[K] - std::min(Inset, 0.1 * B.Half[K]), 0.0);
+            Outer2 += Body.Half[K] * Body.Half[K];
+        }
+        Body.Outer = std::sqrt(Outer2) * 1.0001;
+        FBoxOrder.push_back(&Body);
+    }
+    // Nearest first (so that the depth test spares the GL the shading of what lies behind),
+    // and without the boxes that cannot show.
+    FVisibility.MarkHidden(ComputeView(F, Look), FBoxOrder);
+    FBoxVertices.clear();
+    FBoxMaterials.clear();
+    uint32_t Box = 0;
+    for (const TBody* Body : FBoxOrder) {
+        if (Body->Hidden) continue;
+        const TBox& B = *reinterpret_cast<const TBox*>(reinterpret_cast<const char*>(Body) -
+                                                       offsetof(TBox, Body));
+        const double* Half = Body->Half;
+        bool Any = false;
+        for (int K = 0; K < 3; ++K)
+            for (int Minus = 0; Minus < 2; ++Minus) {
+                const float Side = static_cast<float>(Minus ? B.Centre[K] - Half[K]
+                                                            : B.Centre[K] + Half[K]);
+                // Only a face whose outside holds the eye can show.
+                if (Minus ? !(Eye[K] < Side) : !(Eye[K] > Side)) continue;
+                const int U = (K + 1) % 3, V = (K + 2) % 3;
+                const float SU[4] = {-1, 1, 1, -1}, SV[4] = {-1, -1, 1, 1};
+                for (int C = 0; C < 4; ++C) {
+                    TBoxVertex Vx;
+                    Vx.Position[K] = Side;
+                    Vx.Position[U] = static_cast<float>(B.Centre[U] + SU[C] * Half[U]);
+                    Vx.Position[V] = static_cast<float>(B.Centre[V] + SV[C] * Half[V]);
+                    Vx.Face = Box << 3 | static_cast<uint32_t>(2 * K + Minus);
+                    FBoxVertices.push_back(Vx);
+                }
+                Any = true;
+            }
+        if (!Any) continue;
+        const TGLFaceProperties& P = B.Object->Material.FrontProperties;
+        float M[20] = {};
+        CopyColour(M, P.Ambient);
+        CopyColour(M + 4, P.Diffuse);
+        CopyColour(M + 8, P.Specular);
+        CopyColour(M + 12, P.Emission);
+        M[16] = P.Shininess;
+        FBoxMaterials.insert(FBoxMaterials.end(), M, M + 20);
+        ++Box;
+    }
+}
+
+void TGLRenderer::DrawBoxes() {
+    const size_t Quads = FBoxVertices.size() / 4;
+    if (Quads == 0) return;
+    glBindVertexArray(FBoxVao);
+    if (Quads > FBoxQuadCapacity) {
+        // The same two triangles per quad for every frame: grown, never rebuilt.
+        FBoxQuadCapacity = std::max(Quads, 2 * FBoxQuadCapacity);
+        std::vector<uint32_t> Indices;
+        Indices.reserve(FBoxQuadCapacity * 6);
+        for (uint32_t Q = 0; Q < FBoxQuadCapacity; ++Q)
+            Indices.insert(Indices.end(), {4 * Q, 4 * Q + 1, 4 * Q + 2, 4 * Q, 4 * Q + 2, 4 * Q + 3});
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(Indices.size() * sizeof(uint32_t)), Indices.data(),
+                     GL_STATIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, FBoxVertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(FBoxVertices.size() * sizeof(TBoxVertex)),
+                 FBoxVertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_TEXTURE_BUFFER, FMaterialBuffer);
+    glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(FBoxMaterials.size() * sizeof(float)),
+                 FBoxMaterials.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_BUFFER, FMaterialTexture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, FMaterialBuffer);
+    glUseProgram(FBoxProgram);
+    glUniform1i(glGetUniformLocation(FBoxProgram, "uMaterials"), 0);
+    // Only faces towards the eye were made: nothing to cull.
+    glDisable(GL_CULL_FACE);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(Quads * 6), GL_UNSIGNED_INT, nullptr);
+    glEnable(GL_CULL_FACE);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    glBindVertexArray(0);
 }

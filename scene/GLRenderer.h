@@ -5,17 +5,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scene/Visibility.h"
+
 class TGLScene;
 class TGLCamera;
 class TGLLightSource;
 class TDummyCube;
 class TGLBaseSceneObject;
-struct TLookAt;
 struct TFrustum;
 
-// Draws a scene with OpenGL 3.3 shaders into the current context: one instanced draw per
-// distinct shape, the objects' places and materials streamed in one buffer each frame, and
-// round spheres as squares that find the sphere per pixel. Every GL call needs the context
+// Draws a scene with OpenGL 3.3 shaders into the current context: the faces of all boxes that
+// face the eye in one draw, nearest first; one instanced draw per other shape, the objects'
+// places and materials streamed in one buffer each frame; round spheres as squares that find
+// the sphere per pixel. Every GL call needs the context
 // current: InitGL before the first frame, ReleaseGL before the context goes.
 class TGLRenderer {
 public:
@@ -65,17 +67,30 @@ private:
     // The instances of one draw: a mesh (Shape), or round spheres (Shape null).
     struct TBatch {
         TShape* Shape;
-        bool ExactDepth;
         std::vector<TInstance> Instances;
     };
 
+    // A box as the frame sees it: where it is, its half sizes, its place among the children.
+    struct TBox {
+        float Centre[3], Half[3];
+        const TGLBaseSceneObject* Object;
+        uint32_t Index;
+        TBody Body;  // as drawn: a little smaller, see BuildBoxFaces
+    };
+    struct TBoxVertex {
+        float Position[3];
+        uint32_t Face;  // box << 3 | face, the face 2 axis + (1 when facing the axis' minus)
+    };
+
     void SetUpUniforms(const TGLScene& Scene, const TFrustum& F, const TLookAt& Look);
+    void BuildBoxFaces(const TFrustum& F, const TLookAt& Look);
+    void DrawBoxes();
     void CollectBatches(const TDummyCube& Anchor);
     void DrawBatches();
     void EvictUnused();
     TShape& Shape(const TShapeKey& Key);
-    void AddInstance(TShape* Shape, bool ExactDepth, const TGLBaseSceneObject& Object,
-                     const float* Offset, const float* Size);
+    void AddInstance(TShape* Shape, const TGLBaseSceneObject& Object, const float* Offset,
+                     const float* Size);
 
     std::unordered_map<TShapeKey, TShape, TShapeKeyHash> FCache;
     std::vector<TBatch> FBatches;
@@ -83,8 +98,16 @@ private:
     std::vector<TInstance> FUpload;
     uint64_t FFrame = 0;
     int FLastDrawnCount = 0;
+    std::vector<TBox> FBoxes;
+    std::vector<TBody*> FBoxOrder;
+    TVisibility FVisibility;
+    std::vector<TBoxVertex> FBoxVertices;
+    std::vector<float> FBoxMaterials;
+    size_t FBoxQuadCapacity = 0;  // quads the index buffer holds
     unsigned FMeshProgram = 0, FBoxProgram = 0, FSphereProgram = 0;
     unsigned FInstanceBuffer = 0, FSphereVao = 0;
+    unsigned FBoxVao = 0, FBoxVertexBuffer = 0, FBoxIndexBuffer = 0;
+    unsigned FMaterialBuffer = 0, FMaterialTexture = 0;
 };
 
 // True when a GL_VERSION string names version Major.Minor or later (an OpenGL ES string,

@@ -77,11 +77,6 @@ const char* const MeshVertexShader =
     "layout(location = 0) in vec3 aPos;\n"
     "layout(location = 1) in vec3 aNormal;\n" RUVO_INSTANCE_INPUTS RUVO_LIGHTING
     "out vec4 vColour;\n"
-    "#ifdef EXACT_DEPTH\n"
-    "uniform mat4 uInvViewProj;\n"
-    "flat out vec3 vDepthPlane;\n"
-    "flat out int vHasPlane;\n"
-    "#endif\n"
     "void main() {\n"
     "    vec3 W = iOffset + iSize * aPos;\n"
     "    vec4 E = uView * vec4(W, 1.0);\n"
@@ -90,35 +85,31 @@ const char* const MeshVertexShader =
     "    N = NL > 0.0 ? N / NL : N;\n"
     "    vColour = vec4(Lit(E.xyz, N, iAmbient, iDiffuse, iSpecular, iEmission, iShininess),\n"
     "                   iDiffuse.a);\n"
-    "#ifdef EXACT_DEPTH\n"
-    "    // The face's plane, axis K at W[K], in clip space: depth then is an affine function\n"
-    "    // of the pixel, the same for every face in that plane.\n"
-    "    vec3 A = abs(aNormal);\n"
-    "    int K = A.x >= A.y && A.x >= A.z ? 0 : (A.y >= A.z ? 1 : 2);\n"
-    "    vec4 P;\n"
-    "    for (int J = 0; J < 4; ++J) P[J] = uInvViewProj[J][K] - W[K] * uInvViewProj[J][3];\n"
-    "    vHasPlane = abs(P.z) > 1e-6 * length(P.xy) ? 1 : 0;\n"
-    "    vDepthPlane = vHasPlane != 0 ? -vec3(P.x, P.y, P.w) / P.z : vec3(0.0);\n"
-    "#endif\n"
     "    gl_Position = uProj * E;\n"
     "}\n";
 
 const char* const MeshFragmentShader =
     "in vec4 vColour;\n"
     "out vec4 oColour;\n"
-    "#ifdef EXACT_DEPTH\n"
-    "flat in vec3 vDepthPlane;\n"
-    "flat in int vHasPlane;\n"
-    "uniform vec2 uPixelToNdc;\n"
-    "#endif\n"
     "void main() {\n"
     "    oColour = vColour;\n"
-    "#ifdef EXACT_DEPTH\n"
-    "    // A face seen edge on covers next to no pixel: its own depth is good enough there.\n"
-    "    vec2 Ndc = gl_FragCoord.xy * uPixelToNdc - 1.0;\n"
-    "    gl_FragDepth = vHasPlane != 0\n"
-    "        ? clamp(dot(vec3(Ndc, 1.0), vDepthPlane) * 0.5 + 0.5, 0.0, 1.0) : gl_FragCoord.z;\n"
-    "#endif\n"
+    "}\n";
+
+const char* const BoxVertexShader =
+    "layout(location = 0) in vec3 aPos;\n"
+    "layout(location = 1) in uint aFace;\n"
+    "uniform samplerBuffer uMaterials;\n" RUVO_LIGHTING
+    "out vec4 vColour;\n"
+    "void main() {\n"
+    "    int Box = int(aFace >> 3u), Face = int(aFace & 7u);\n"
+    "    vec3 N = vec3(0.0);\n"
+    "    N[Face >> 1] = (Face & 1) != 0 ? -1.0 : 1.0;\n"
+    "    vec4 E = uView * vec4(aPos, 1.0);\n"
+    "    vec4 Ka = texelFetch(uMaterials, 5 * Box), Kd = texelFetch(uMaterials, 5 * Box + 1);\n"
+    "    vec4 Ks = texelFetch(uMaterials, 5 * Box + 2), Ke = texelFetch(uMaterials, 5 * Box + 3);\n"
+    "    float Sh = texelFetch(uMaterials, 5 * Box + 4).x;\n"
+    "    vColour = vec4(Lit(E.xyz, mat3(uView) * N, Ka, Kd, Ks, Ke, Sh), Kd.a);\n"
+    "    gl_Position = uProj * E;\n"
     "}\n";
 
 const char* const SphereVertexShader = RUVO_INSTANCE_INPUTS

@@ -3,12 +3,15 @@
 // The GLSL programs of the renderer (GLSL 3.30). Every program lights as the fixed-function
 // pipeline does with one light and a viewer at infinity, from the same uniforms.
 
-// Triangle meshes of cubes, cylinders and spheres, one instance per object, lit at the
-// vertices and shaded smoothly. Compiled twice: with EXACT_DEPTH defined, a box's face takes
-// its depth from its plane, so that faces of different boxes in one plane get the very same
-// depth at every pixel and the first one drawn shows, instead of stripes of both.
+// Triangle meshes of cylinders and coarse spheres, one instance per object, lit at the
+// vertices and shaded smoothly.
 extern const char* const MeshVertexShader;
 extern const char* const MeshFragmentShader;
+
+// Boxes as the faces that face the eye, all in one draw: each vertex names its box and face,
+// the box's material is read from a buffer texture (five RGBA texels a box). Drawn with the
+// mesh fragment shader.
+extern const char* const BoxVertexShader;
 
 // Spheres as a square facing the eye, one instance per sphere: each pixel finds where its ray
 // meets the sphere and lights that point.

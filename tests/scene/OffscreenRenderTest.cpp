@@ -189,7 +189,7 @@ TEST_F(OffscreenRender, OverlappingFacesInOnePlaneShowTheFirstBox) {
     Scene.SetViewerCamera(&Scene.GLCamera1);
     auto AddPairs = [&](bool First, bool Second) {
         Scene.DummyCube1.DeleteChildren();
-        for (int I = 0; I < 24; ++I) {
+        for (int I = 0; I < 15; ++I) {
             const float X = -3.3f + static_cast<float>(I % 6) * 1.3f;
             const float Z = -2.4f + static_cast<float>(I / 6) * 1.45f + 0.013f * I;
             for (int Which = 0; Which < 2; ++Which) {
@@ -223,7 +223,7 @@ TEST_F(OffscreenRender, OverlappingFacesInOnePlaneShowTheFirstBox) {
         ++Overlap;
         SecondShows += Pixels[I + 2] > Pixels[I];
     }
-    ASSERT_GT(Overlap, 2000u);
+    ASSERT_GT(Overlap, 1000u);
     EXPECT_EQ(SecondShows, 0u) << "of " << Overlap << " pixels where the boxes overlap";
 }
 

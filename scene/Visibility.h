@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "scene/LookAt.h"
+
+struct TFrustum;
+
+// Which boxes of a frame can change a pixel. Pure geometry, no GL: the renderer asks before it
+// draws and leaves the rest out. Every test errs towards "may show", so the picture is the
+// same as drawing everything. It pays where boxes stand in many layers, as the flying cubes
+// do: the GL would rasterise every layer only to find it behind the top one
+// (scene_render_bench, 5,002 flying cubes at 1280 x 720 on two cores: see README).
+
+// What a frame needs to decide which objects can show: the frustum's planes, the eye and its
+// axes.
+struct TView {
+    double Planes[6][4];  // inside where a x + b y + c z + d >= 0; unit normals
+    double Near, Far, Left, Right, Bottom, Top;
+    int W, H;
+    TVec Eye, S, U, F;  // the eye, its side, up and forward axes
+};
+TView ComputeView(const TFrustum& Frustum, const TLookAt& Look);
+
+// One box as visibility sees it.
+struct TBody {
+    double Centre[3];  // in the world
+    double Half[3];    // half sizes along the world axes
+    double Outer;      // radius of a ball around it
+    bool Hidden = false;
+};
+
+class TOcclusion;
+
+// Decides visibility for one renderer, frame by frame; keeps its buffers between frames.
+class TVisibility {
+public:
+    TVisibility();
+    ~TVisibility();
+    TVisibility(const TVisibility&) = delete;
+    TVisibility& operator=(const TVisibility&) = delete;
+
+    // Marks Hidden every body that lies wholly outside the view or behind nearer ones at every
+    // pixel it could reach. Sorts Bodies nearest first and drops the hidden ones from it.
+    void MarkHidden(const TView& View, std::vector<TBody*>& Bodies);
+
+private:
+    std::unique_ptr<TOcclusion> FOcclusion;
+};
