@@ -11,7 +11,8 @@ struct TFrustum;
 // draws and leaves the rest out. Every test errs towards "may show", so the picture is the
 // same as drawing everything. It pays where boxes stand in many layers, as the flying cubes
 // do: the GL would rasterise every layer only to find it behind the top one
-// (scene_render_bench, 5,002 flying cubes at 1280 x 720 on two cores: see README).
+// (scene_render_bench, 5,002 flying cubes on two cores: 10 ms per frame at 640 x 480 instead
+// of 20, 24 ms at 1280 x 720 instead of 32).
 
 // What a frame needs to decide which objects can show: the frustum's planes, the eye and its
 // axes.
