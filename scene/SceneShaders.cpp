@@ -11,41 +11,45 @@
 namespace {
 
 // One object's material and placement, per instance.
-#define RUVO_INSTANCE_INPUTS                       \
-    "layout(location = 2) in vec3 iOffset;\n"      \
-    "layout(location = 3) in vec3 iSize;\n"        \
-    "layout(location = 4) in vec4 iAmbient;\n"     \
-    "layout(location = 5) in vec4 iDiffuse;\n"     \
-    "layout(location = 6) in vec4 iSpecular;\n"    \
-    "layout(location = 7) in vec4 iEmission;\n"    \
+#define RUVO_INSTANCE_INPUTS                    \
+    "layout(location = 2) in vec3 iOffset;\n"   \
+    "layout(location = 3) in vec3 iSize;\n"     \
+    "layout(location = 4) in vec4 iAmbient;\n"  \
+    "layout(location = 5) in vec4 iDiffuse;\n"  \
+    "layout(location = 6) in vec4 iSpecular;\n" \
+    "layout(location = 7) in vec4 iEmission;\n" \
     "layout(location = 8) in float iShininess;\n"
 
 // The light in eye coordinates. SpotCos below -1: no cone.
-#define RUVO_LIGHTING                                                                     \
-    "uniform mat4 uView, uProj;\n"                                                       \
-    "uniform bool uLightOn;\n"                                                           \
+#define RUVO_LIGHTING                                                                         \
+    "uniform mat4 uView, uProj;\n"                                                            \
+    "uniform bool uLightOn;\n"                                                                \
     "uniform vec4 uLightPos, uLightAmbient, uLightDiffuse, uLightSpecular, uGlobalAmbient;\n" \
-    "uniform vec3 uAttenuation, uSpotDir;\n"                                             \
-    "uniform float uSpotCos, uSpotExponent;\n"                                           \
-    "vec3 Lit(vec3 P, vec3 N, vec4 Ka, vec4 Kd, vec4 Ks, vec4 Ke, float Sh) {\n"          \
-    "    vec3 C = Ke.rgb + Ka.rgb * uGlobalAmbient.rgb;\n"                                \
-    "    if (uLightOn) {\n"                                                               \
-    "        vec3 V = uLightPos.xyz - P * uLightPos.w;\n"                                 \
-    "        float D = length(V);\n"                                                      \
-    "        vec3 L = D > 0.0 ? V / D : vec3(0.0);\n"                                     \
-    "        float Att = uLightPos.w == 0.0 ? 1.0\n"                                      \
-    "            : 1.0 / (uAttenuation.x + uAttenuation.y * D + uAttenuation.z * D * D);\n" \
-    "        if (uSpotCos >= -1.0) {\n"                                                   \
-    "            float S = dot(-L, uSpotDir);\n"                                          \
-    "            Att *= S < uSpotCos ? 0.0 : pow(max(S, 0.0), uSpotExponent);\n"          \
-    "        }\n"                                                                         \
-    "        float NL = max(dot(N, L), 0.0);\n"                                           \
-    "        float NH = max(dot(N, normalize(L + vec3(0.0, 0.0, 1.0))), 0.0);\n"           \
-    "        float Spec = NL > 0.0 ? (Sh == 0.0 ? 1.0 : pow(NH, Sh)) : 0.0;\n"            \
-    "        C += Att * (Ka.rgb * uLightAmbient.rgb + NL * Kd.rgb * uLightDiffuse.rgb +\n" \
-    "                    Spec * Ks.rgb * uLightSpecular.rgb);\n"                          \
-    "    }\n"                                                                             \
-    "    return clamp(C, 0.0, 1.0);\n"                                                    \
+    "uniform vec3 uAttenuation, uSpotDir;\n"                                                  \
+    "uniform float uSpotCos, uSpotExponent;\n"                                                \
+    "vec3 Lit(vec3 P, vec3 N, vec4 Ka, vec4 Kd, vec4 Ks, vec4 Ke, float Sh) {\n"              \
+    "    vec3 C = Ke.rgb + Ka.rgb * uGlobalAmbient.rgb;\n"                                    \
+    "    if (uLightOn) {\n"                                                                   \
+    "        vec3 V = uLightPos.xyz - P * uLightPos.w;\n"                                     \
+    "        float D = length(V);\n"                                                          \
+    "        vec3 L = D > 0.0 ? V / D : vec3(0.0);\n"                                         \
+    "        float Att = uLightPos.w == 0.0 ? 1.0\n"                                          \
+    "            : 1.0 / (uAttenuation.x + uAttenuation.y * D + uAttenuation.z * D * D);\n"   \
+    "        float NL = max(dot(N, L), 0.0);\n"                                               \
+    "#ifdef PLAIN_LIGHT\n"                                                                    \
+    "        C += Ka.rgb * uLightAmbient.rgb + NL * Kd.rgb * uLightDiffuse.rgb;\n"            \
+    "#else\n"                                                                                 \
+    "        if (uSpotCos >= -1.0) {\n"                                                       \
+    "            float S = dot(-L, uSpotDir);\n"                                              \
+    "            Att *= S < uSpotCos ? 0.0 : pow(max(S, 0.0), uSpotExponent);\n"              \
+    "        }\n"                                                                             \
+    "        float NH = max(dot(N, normalize(L + vec3(0.0, 0.0, 1.0))), 0.0);\n"              \
+    "        float Spec = NL > 0.0 ? (Sh == 0.0 ? 1.0 : pow(NH, Sh)) : 0.0;\n"                \
+    "        C += Att * (Ka.rgb * uLightAmbient.rgb + NL * Kd.rgb * uLightDiffuse.rgb +\n"    \
+    "                    Spec * Ks.rgb * uLightSpecular.rgb);\n"                              \
+    "#endif\n"                                                                                \
+    "    }\n"                                                                                 \
+    "    return clamp(C, 0.0, 1.0);\n"                                                        \
     "}\n"
 
 void CheckShader(GLuint Shader, const char* What) {
@@ -136,7 +140,8 @@ const char* const SphereVertexShader = RUVO_INSTANCE_INPUTS
     "        return;\n"
     "    }\n"
     "    vec3 F = C / D;\n"
-    "    vec3 S = normalize(cross(F, abs(F.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));\n"
+    "    vec3 S = normalize(cross(F, abs(F.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, "
+    "0.0)));\n"
     "    vec3 U = cross(S, F);\n"
     "    // The cone of rays that meet the sphere cuts the plane through its centre in a\n"
     "    // circle of this radius; the square around it has a little to spare.\n"

@@ -61,13 +61,18 @@ TView ComputeView(const TFrustum& F, const TLookAt& Look) {
 // no farther than where the ray enters it.
 class TOcclusion {
 public:
-    static constexpr int Tile = 2, Block = 4, PerBlock = Block / Tile;
+    static constexpr int PerBlock = 2;
 
     // Starts a frame: nothing drawn covers anything yet. The buffers stay for the next frame.
     void Reset(const TView& V) {
         FV = V;
-        FTilesX = (V.W + Tile - 1) / Tile;
-        FTilesY = (V.H + Tile - 1) / Tile;
+        // Tiles of 2 x 2 pixels at 640 x 480, as coarse in the picture at larger sizes: the
+        // test's cost stays that of 640 x 480 (at 1280 x 720 it took 11 ms of a frame of 24
+        // with tiles of 2).
+        FTile = 2 * std::max(1, static_cast<int>(std::lround(std::max(V.W, V.H) / 640.0)));
+        FBlock = FTile * PerBlock;
+        FTilesX = (V.W + FTile - 1) / FTile;
+        FTilesY = (V.H + FTile - 1) / FTile;
         FDepth.assign(static_cast<size_t>(FTilesX) * FTilesY,
                       std::numeric_limits<double>::infinity());
         FBlocksX = (FTilesX + PerBlock - 1) / PerBlock;
@@ -75,8 +80,8 @@ public:
         FBlockDepth.assign(static_cast<size_t>(FBlocksX) * FBlocksY,
                            std::numeric_limits<double>::infinity());
         FPixelWorld = (V.Right - V.Left) / V.W / V.Near;  // world size of a pixel at depth 1
-        FTileReach = TReach(V, Tile);
-        FBlockReach = TReach(V, Block);
+        FTileReach = TReach(V, FTile);
+        FBlockReach = TReach(V, FBlock);
         FWindowScaleX = V.Near * V.W / (V.Right - V.Left);
         FWindowScaleY = V.Near * V.H / (V.Top - V.Bottom);
         FWindowOffsetX = -V.Left * V.W / (V.Right - V.Left);
@@ -169,11 +174,11 @@ public:
         int X0, Y0, X1, Y1;
         if (!Bounds(C, Outer, X0, Y0, X1, Y1)) return;
         // Tiles whose every pixel lies in the bounds; tile T holds the pixel centres from
-        // Tile T + 0.5 to Tile T + Tile - 0.5, within the grid points Tile T + 0.5 and
-        // Tile (T + 1) + 0.5 that neighbouring tiles share.
-        const int TX0 = (X0 + Tile - 1) / Tile, TY0 = (Y0 + Tile - 1) / Tile;
-        const int TX1 = std::min((X1 + 1) / Tile - 1, FTilesX - 1);
-        const int TY1 = std::min((Y1 + 1) / Tile - 1, FTilesY - 1);
+        // FTile T + 0.5 to FTile T + FTile - 0.5, within the grid points FTile T + 0.5 and
+        // FTile (T + 1) + 0.5 that neighbouring tiles share.
+        const int TX0 = (X0 + FTile - 1) / FTile, TY0 = (Y0 + FTile - 1) / FTile;
+        const int TX1 = std::min((X1 + 1) / FTile - 1, FTilesX - 1);
+        const int TY1 = std::min((Y1 + 1) / FTile - 1, FTilesY - 1);
         if (TX0 > TX1 || TY0 > TY1) return;
         // Large bodies are sampled on a coarser grid of every Step-th point: a tile's pixel
         // centres also lie between the corners of the coarse cell around it.
@@ -187,7 +192,7 @@ public:
             for (int I = 0; I < GW; ++I) {
                 double Depth;
                 const TVec D =
-                    Ray(GridPoint(TX0, TX1, I) * Tile + 0.5, GridPoint(TY0, TY1, J) * Tile + 0.5);
+                    Ray(GridPoint(TX0, TX1, I) * FTile + 0.5, GridPoint(TY0, TY1, J) * FTile + 0.5);
                 FGrid[static_cast<size_t>(J) * GW + I] =
                     Entry(D, Depth) ? Depth : std::numeric_limits<double>::infinity();
             }
@@ -260,20 +265,20 @@ public:
         const double Near = C.Z - R;
         const double Margin = 1e-5 * Near + 3e-7 * Near * Near / FV.Near + 1e-6;
         const TOutline Ball(C, R);
-        for (int BY = Y0 / Block; BY <= Y1 / Block; ++BY)
-            for (int BX = X0 / Block; BX <= X1 / Block; ++BX) {
+        for (int BY = Y0 / FBlock; BY <= Y1 / FBlock; ++BY)
+            for (int BX = X0 / FBlock; BX <= X1 / FBlock; ++BX) {
                 if (FBlockDepth[static_cast<size_t>(BY) * FBlocksX + BX] + Margin < Near) continue;
-                if (!Ball.MayReach(Ray((BX + 0.5) * Block, (BY + 0.5) * Block), FBlockReach))
+                if (!Ball.MayReach(Ray((BX + 0.5) * FBlock, (BY + 0.5) * FBlock), FBlockReach))
                     continue;
                 if (!Fine) return false;
-                const int TX0 = std::max(BX * PerBlock, X0 / Tile);
-                const int TX1 = std::min((BX + 1) * PerBlock - 1, X1 / Tile);
-                const int TY0 = std::max(BY * PerBlock, Y0 / Tile);
-                const int TY1 = std::min((BY + 1) * PerBlock - 1, Y1 / Tile);
+                const int TX0 = std::max(BX * PerBlock, X0 / FTile);
+                const int TX1 = std::min((BX + 1) * PerBlock - 1, X1 / FTile);
+                const int TY0 = std::max(BY * PerBlock, Y0 / FTile);
+                const int TY1 = std::min((BY + 1) * PerBlock - 1, Y1 / FTile);
                 for (int TY = TY0; TY <= TY1; ++TY)
                     for (int TX = TX0; TX <= TX1; ++TX)
                         if (!(FDepth[static_cast<size_t>(TY) * FTilesX + TX] + Margin < Near) &&
-                            Ball.MayReach(Ray((TX + 0.5) * Tile, (TY + 0.5) * Tile), FTileReach))
+                            Ball.MayReach(Ray((TX + 0.5) * FTile, (TY + 0.5) * FTile), FTileReach))
                             return false;
             }
         return true;
@@ -289,6 +294,7 @@ public:
 
 private:
     TView FV{};
+    int FTile = 2, FBlock = 4;
     double FWindowScaleX = 0, FWindowScaleY = 0, FWindowOffsetX = 0, FWindowOffsetY = 0;
     int FTilesX = 0, FTilesY = 0;
     double FPixelWorld = 0;
@@ -302,7 +308,8 @@ private:
 TVisibility::TVisibility() : FOcclusion(std::make_unique<TOcclusion>()) {}
 TVisibility::~TVisibility() = default;
 
-void TVisibility::MarkHidden(const TView& View, std::vector<TBody*>& Bodies) {
+void TVisibility::MarkHidden(const TView& View, std::vector<TBody*>& Bodies,
+                             const std::function<void(size_t, size_t)>& Decided, size_t Every) {
     // Entirely outside one plane of the frustum: the GL would clip all of it away.
     for (TBody* B : Bodies)
         for (const auto& Plane : View.Planes)
@@ -320,12 +327,16 @@ void TVisibility::MarkHidden(const TView& View, std::vector<TBody*>& Bodies) {
     };
     std::sort(Bodies.begin(), Bodies.end(),
               [&](const TBody* A, const TBody* B) { return NearDepth(A) < NearDepth(B); });
-    for (TBody* B : Bodies) {
+    size_t Begin = 0;
+    for (size_t I = 0; I < Bodies.size(); ++I) {
+        TBody* B = Bodies[I];
         const TVec E = Occlusion.ToEye(B->Centre);
         B->Hidden = Occlusion.Hidden(E, B->Outer, false);
-        if (B->Hidden) continue;
-        if (B->Half[0] > 0 && B->Half[1] > 0 && B->Half[2] > 0)
+        if (!B->Hidden && B->Half[0] > 0 && B->Half[1] > 0 && B->Half[2] > 0)
             Occlusion.AddBox(B->Centre, B->Half, B->Outer);
+        if (Decided && (I + 1 - Begin == Every || I + 1 == Bodies.size())) {
+            Decided(Begin, I + 1);
+            Begin = I + 1;
+        }
     }
 }
-

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,8 +13,8 @@ struct TFrustum;
 // draws and leaves the rest out. Every test errs towards "may show", so the picture is the
 // same as drawing everything. It pays where boxes stand in many layers, as the flying cubes
 // do: the GL would rasterise every layer only to find it behind the top one
-// (scene_render_bench, 5,002 flying cubes on two cores: 10 ms per frame at 640 x 480 instead
-// of 20, 24 ms at 1280 x 720 instead of 32).
+// (scene_render_bench, 5,002 flying cubes on two cores: 6.5 ms a frame at 640 x 480 instead
+// of 19.5, 14 ms at 1280 x 720 instead of 21).
 
 // What a frame needs to decide which objects can show: the frustum's planes, the eye and its
 // axes.
@@ -29,6 +31,7 @@ struct TBody {
     double Centre[3];  // in the world
     double Half[3];    // half sizes along the world axes
     double Outer;      // radius of a ball around it
+    size_t Id = 0;     // the caller's
     bool Hidden = false;
 };
 
@@ -43,8 +46,12 @@ public:
     TVisibility& operator=(const TVisibility&) = delete;
 
     // Marks Hidden every body that lies wholly outside the view or behind nearer ones at every
-    // pixel it could reach. Sorts Bodies nearest first and drops the hidden ones from it.
-    void MarkHidden(const TView& View, std::vector<TBody*>& Bodies);
+    // pixel it could reach. Sorts Bodies nearest first and drops those outside the view from
+    // it. Decided(Begin, End), when given, hears of the bodies of Bodies[Begin, End) as soon
+    // as they are decided, Every at a time, so that the GL can draw them meanwhile.
+    void MarkHidden(const TView& View, std::vector<TBody*>& Bodies,
+                    const std::function<void(size_t Begin, size_t End)>& Decided = {},
+                    size_t Every = 1024);
 
 private:
     std::unique_ptr<TOcclusion> FOcclusion;

@@ -164,11 +164,11 @@ void RenderFrames(benchmark::State& State, void (*Build)(TGLScene&), int W, int 
     State.counters["objects"] = Scene.DummyCube1.Count();
 }
 
-#define RUVO_SCENE_BENCH(Name, Build, W, H)                 \
-    BENCHMARK_CAPTURE(RenderFrames, Name, Build, W, H)      \
-        ->Unit(benchmark::kMillisecond)                     \
-        ->Iterations(10)                                    \
-        ->Repetitions(5)                                    \
+#define RUVO_SCENE_BENCH(Name, Build, W, H)            \
+    BENCHMARK_CAPTURE(RenderFrames, Name, Build, W, H) \
+        ->Unit(benchmark::kMillisecond)                \
+        ->Iterations(10)                               \
+        ->Repetitions(5)                               \
         ->ReportAggregatesOnly(true)
 
 RUVO_SCENE_BENCH(FlyingCubes5002_640x480, BuildFlyingCubes, 640, 480);

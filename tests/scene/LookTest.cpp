@@ -36,9 +36,9 @@ TEST_P(LookPerMode, DemoPicturesMatchTheKeptOnes) {
     ASSERT_EQ(RenderSong(O).Frames, 3);
     for (int32_t Tick : {200, 300, 400}) {
         const TRgbImage Now = ReadPng((Dir / FrameFileName(Tick)).string());
-        const TRgbImage Kept = ReadPng(std::string(RUVO_SOURCE_DIR) + "/tests/scene/look/demo_mode" +
-                                       std::to_string(GetParam()) + "_tick" +
-                                       std::to_string(Tick) + ".png");
+        const TRgbImage Kept =
+            ReadPng(std::string(RUVO_SOURCE_DIR) + "/tests/scene/look/demo_mode" +
+                    std::to_string(GetParam()) + "_tick" + std::to_string(Tick) + ".png");
         ASSERT_EQ(Now.Pixels.size(), Kept.Pixels.size());
         EXPECT_LT(MeanDifference(Now, Kept), 2.0) << "tick " << Tick;
     }
