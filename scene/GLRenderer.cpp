@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <bit>
@@ -97,6 +98,12 @@ TGLRenderer::TGLRenderer() = default;
 TGLRenderer::~TGLRenderer() = default;
 
 void TGLRenderer::InitGL() {
+    // The software GL allocates and frees megabytes of bins for every frame. The C library
+    // hands freed memory at the top of the heap back to the system past 128 KB, so each frame
+    // faulted the same pages in again: at some scene sizes that tripled the frame time. Up to
+    // 64 MB now stay for reuse (for the whole process: the bins are the GL's, not ours).
+    static const bool HeapKept = mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+    (void)HeapKept;
     const char* Version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!IsOpenGLVersionAtLeast(Version, 3, 3))
         throw EOpenGLError("Need at least OpenGL version 3.3");

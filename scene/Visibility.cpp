@@ -56,9 +56,8 @@ TView ComputeView(const TFrustum& F, const TLookAt& Look) {
 // per tile of Tile x Tile pixels, a depth (along the line of sight) that some drawn object is
 // known to reach at every pixel centre of the tile. Each block of Block x Block pixels keeps
 // the farthest of its tiles' depths, so that most hidden objects pass block by block and fine
-// tiles cost little. Objects that register are convex: a sphere by the ball inside its mesh,
-// a box by itself; the mesh's front faces cover every pixel centre whose ray meets that body,
-// no farther than where the ray enters it.
+// tiles cost little. Boxes register as themselves: their front faces cover every pixel centre
+// whose ray meets the box, no farther than where the ray enters it.
 class TOcclusion {
 public:
     static constexpr int PerBlock = 2;
