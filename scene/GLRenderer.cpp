@@ -21,7 +21,7 @@
 
 namespace {
 
-enum : int { KindCube, KindCylinder, KindSphere };
+enum : int { KindCylinder, KindSphere };  // shapes drawn from meshes (boxes are not)
 
 // Spheres this finely divided look round: they are drawn as true spheres. Coarser ones show
 // their facets and are drawn from their mesh.
@@ -168,9 +168,6 @@ TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
     if (It == FCache.end()) {
         TMesh M;
         switch (Key.Kind) {
-            case KindCube:
-                M = BuildCubeMesh(1, 1, 1);  // sized per instance
-                break;
             case KindCylinder:
                 M = BuildCylinderMesh(std::bit_cast<float>(Key.A), std::bit_cast<float>(Key.B),
                                       std::bit_cast<float>(Key.C), Key.Slices, Key.Stacks,

@@ -176,16 +176,6 @@ const TMeshCase MeshCases[] = {
      {0, 0, 0},
      {0, 0, 0},
      15 * 15 * 2 + 2 * 15},
-    {"Cube",
-     [] { return BuildCubeMesh(0.58f, 0.3f, 0.58f); },
-     {-0.29, -0.15, -0.29},
-     {0.29, 0.15, 0.29},
-     12},
-    {"CubeNegativeWidth",
-     [] { return BuildCubeMesh(-2, 1, 1); },
-     {-1, -0.5, -0.5},
-     {1, 0.5, 0.5},
-     12},
 };
 INSTANTIATE_TEST_SUITE_P(, MeshGeometry, testing::ValuesIn(MeshCases),
                          [](const auto& I) { return std::string(I.param.Name); });
