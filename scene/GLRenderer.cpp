@@ -6,7 +6,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -88,8 +87,8 @@ bool IsOpenGLVersionAtLeast(const char* Version, int WantMajor, int WantMinor) {
 
 size_t TGLRenderer::TShapeKeyHash::operator()(const TShapeKey& K) const {
     size_t H = static_cast<size_t>(K.Kind);
-    for (uint64_t V : {uint64_t{K.A}, uint64_t{K.B}, uint64_t{K.C}, uint64_t(uint32_t(K.Slices)),
-                       uint64_t(uint32_t(K.Stacks)), uint64_t(uint32_t(K.Loops))})
+    for (uint64_t V :
+         {uint64_t(uint32_t(K.Slices)), uint64_t(uint32_t(K.Stacks)), uint64_t(uint32_t(K.Loops))})
         H = (H ^ V) * 0x100000001b3ull;
     return H;
 }
@@ -110,6 +109,8 @@ void TGLRenderer::InitGL() {
     if (HoldsGL()) return;
     try {
         FMeshProgram = BuildProgram("#version 330 core\n", MeshVertexShader, MeshFragmentShader);
+        FCylinderProgram = BuildProgram("#version 330 core\n#define CYLINDER\n", MeshVertexShader,
+                                        MeshFragmentShader);
         FBoxProgram = BuildProgram("#version 330 core\n", BoxVertexShader, MeshFragmentShader);
         FSphereProgram =
             BuildProgram("#version 330 core\n", SphereVertexShader, SphereFragmentShader);
@@ -146,7 +147,8 @@ void TGLRenderer::ReleaseGL() {
         glDeleteBuffers(1, &S.Indices);
     }
     FCache.clear();
-    for (GLuint* P : {&FMeshProgram, &FBoxProgram, &FSphereProgram, &FPlainSphereProgram}) {
+    for (GLuint* P :
+         {&FMeshProgram, &FCylinderProgram, &FBoxProgram, &FSphereProgram, &FPlainSphereProgram}) {
         if (*P) glDeleteProgram(*P);
         *P = 0;
     }
@@ -169,15 +171,15 @@ TGLRenderer::TShape& TGLRenderer::Shape(const TShapeKey& Key) {
         TMesh M;
         switch (Key.Kind) {
             case KindCylinder:
-                M = BuildCylinderMesh(std::bit_cast<float>(Key.A), std::bit_cast<float>(Key.B),
-                                      std::bit_cast<float>(Key.C), Key.Slices, Key.Stacks,
-                                      Key.Loops);
+                M = BuildCylinderMesh(1, 1, 1, Key.Slices, Key.Stacks,
+                                      Key.Loops);  // shaped per instance
                 break;
             default:
                 M = BuildSphereMesh(Key.Slices, Key.Stacks);  // scaled per instance
                 break;
         }
         TShape S;
+        S.Cylinder = Key.Kind == KindCylinder;
         S.IndexCount = static_cast<int>(M.Indices.size());
         if (S.IndexCount > 0) {
             // Positions and normals interleaved, x y z nx ny nz.
@@ -309,7 +311,8 @@ void TGLRenderer::SetUpUniforms(const TGLScene& Scene, const TFrustum& F, const 
     FPlainLight = Light.SpotCutOff >= 180 && Light.ConstAttenuation == 1 &&
                   Light.LinearAttenuation == 0 && Light.QuadraticAttenuation == 0;
     FLightSpecular = LS.Red() != 0 || LS.Green() != 0 || LS.Blue() != 0;
-    for (GLuint P : {FMeshProgram, FBoxProgram, FSphereProgram, FPlainSphereProgram}) {
+    for (GLuint P :
+         {FMeshProgram, FCylinderProgram, FBoxProgram, FSphereProgram, FPlainSphereProgram}) {
         glUseProgram(P);
         SetMatrix(P, "uView", View);
         SetMatrix(P, "uProj", Proj);
@@ -335,7 +338,7 @@ void TGLRenderer::AddInstance(TShape* S, const TGLBaseSceneObject& Object, const
     int& Index = S ? S->Batch : FSpheresBatch;
     if (Index < 0) {
         Index = static_cast<int>(FBatches.size());
-        FBatches.push_back({S, {}});
+        FBatches.push_back({S, S && S->Cylinder, {}});
     }
     const TGLFaceProperties& P = Object.Material.FrontProperties;
     if (!S && FLightSpecular &&
@@ -385,13 +388,12 @@ void TGLRenderer::CollectBatches(const TDummyCube& Anchor) {
             }
             case TSceneObjectKind::Cylinder: {
                 const auto& C = static_cast<const TCylinder&>(*Child);
-                Key = {KindCylinder,
-                       std::bit_cast<uint32_t>(C.BottomRadius()),
-                       std::bit_cast<uint32_t>(C.TopRadius()),
-                       std::bit_cast<uint32_t>(C.Height()),
-                       C.Slices(),
-                       C.Stacks(),
-                       C.Loops()};
+                Key = {KindCylinder, C.Slices(), C.Stacks(), C.Loops()};
+                // Upside down is the same surface with the discs swapped.
+                const bool Flip = C.Height() < 0;
+                Size[0] = std::fabs(Flip ? C.TopRadius() : C.BottomRadius());
+                Size[1] = std::fabs(Flip ? C.BottomRadius() : C.TopRadius());
+                Size[2] = std::fabs(C.Height());
                 break;
             }
             case TSceneObjectKind::Sphere: {
@@ -402,7 +404,7 @@ void TGLRenderer::CollectBatches(const TDummyCube& Anchor) {
                 if (R == 0 || std::isnan(R)) continue;
                 Size[0] = Size[1] = Size[2] = R;
                 Round = S.Slices() >= RoundSubdivision && S.Stacks() >= RoundSubdivision;
-                Key = {KindSphere, 0, 0, 0, S.Slices(), S.Stacks(), 0};
+                Key = {KindSphere, S.Slices(), S.Stacks(), 0};
                 break;
             }
         }
@@ -429,7 +431,7 @@ void TGLRenderer::DrawBatches() {
     for (const TBatch& B : FBatches) {
         const GLsizei Count = static_cast<GLsizei>(B.Instances.size());
         if (B.Shape) {
-            glUseProgram(FMeshProgram);
+            glUseProgram(B.Cylinder ? FCylinderProgram : FMeshProgram);
             glBindVertexArray(B.Shape->Vao);
             PointInstances(First * sizeof(TInstance));
             glDrawElementsInstanced(GL_TRIANGLES, B.Shape->IndexCount, GL_UNSIGNED_INT, nullptr,

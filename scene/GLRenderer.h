@@ -51,7 +51,6 @@ public:
 private:
     struct TShapeKey {
         int Kind;
-        uint32_t A, B, C;  // bit patterns of the sizes
         int Slices, Stacks, Loops;
         bool operator==(const TShapeKey&) const = default;
     };
@@ -63,10 +62,12 @@ private:
         int IndexCount = 0;
         uint64_t LastFrame = 0;
         int Batch = -1;  // this frame's batch of the shape, -1 for none yet
+        bool Cylinder = false;
     };
     // The instances of one draw: a mesh (Shape), or round spheres (Shape null).
     struct TBatch {
         TShape* Shape;
+        bool Cylinder;
         std::vector<TInstance> Instances;
     };
 
@@ -110,7 +111,8 @@ private:
     // two cores: 12.5 ms a frame instead of 16.6).
     bool FPlainLight = false;
     bool FLightSpecular = false;  // the light has a highlight colour
-    unsigned FMeshProgram = 0, FBoxProgram = 0, FSphereProgram = 0, FPlainSphereProgram = 0;
+    unsigned FMeshProgram = 0, FCylinderProgram = 0, FBoxProgram = 0, FSphereProgram = 0,
+             FPlainSphereProgram = 0;
     unsigned FInstanceBuffer = 0, FSphereVao = 0;
     unsigned FBoxVao = 0, FBoxVertexBuffer = 0, FBoxIndexBuffer = 0;
     unsigned FMaterialBuffer = 0, FMaterialTexture = 0;

@@ -4,7 +4,8 @@
 // pipeline does with one light and a viewer at infinity, from the same uniforms.
 
 // Triangle meshes of cylinders and coarse spheres, one instance per object, lit at the
-// vertices and shaded smoothly.
+// vertices and shaded smoothly. With CYLINDER defined, the mesh is a cylinder of radii and
+// height 1 that each instance shapes to its own radii and height.
 extern const char* const MeshVertexShader;
 extern const char* const MeshFragmentShader;
 
