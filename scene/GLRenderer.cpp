@@ -480,8 +480,10 @@ void TGLRenderer::DrawBoxes(const TFrustum& F, const TLookAt& Look) {
     // and without the boxes that cannot show. Each part is drawn while the next is decided:
     // the GL's threads rasterise the near boxes while this one works out the far ones
     // (5,002 flying cubes at 1280 x 720 on two cores: 14 ms a frame instead of 24).
+    GLint Samples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &Samples);
     FVisibility.MarkHidden(
-        ComputeView(F, Look), FBoxOrder,
+        ComputeView(F, Look), FBoxOrder, Samples == 0,
         [&](size_t Begin, size_t End) {
             FBoxVertices.clear();
             FBoxMaterials.clear();

@@ -307,7 +307,7 @@ private:
 TVisibility::TVisibility() : FOcclusion(std::make_unique<TOcclusion>()) {}
 TVisibility::~TVisibility() = default;
 
-void TVisibility::MarkHidden(const TView& View, std::vector<TBody*>& Bodies,
+void TVisibility::MarkHidden(const TView& View, std::vector<TBody*>& Bodies, bool Occlude,
                              const std::function<void(size_t, size_t)>& Decided, size_t Every) {
     // Entirely outside one plane of the frustum: the GL would clip all of it away.
     for (TBody* B : Bodies)
@@ -330,8 +330,8 @@ void TVisibility::MarkHidden(const TView& View, std::vector<TBody*>& Bodies,
     for (size_t I = 0; I < Bodies.size(); ++I) {
         TBody* B = Bodies[I];
         const TVec E = Occlusion.ToEye(B->Centre);
-        B->Hidden = Occlusion.Hidden(E, B->Outer, false);
-        if (!B->Hidden && B->Half[0] > 0 && B->Half[1] > 0 && B->Half[2] > 0)
+        B->Hidden = Occlude && Occlusion.Hidden(E, B->Outer, false);
+        if (Occlude && !B->Hidden && B->Half[0] > 0 && B->Half[1] > 0 && B->Half[2] > 0)
             Occlusion.AddBox(B->Centre, B->Half, B->Outer);
         if (Decided && (I + 1 - Begin == Every || I + 1 == Bodies.size())) {
             Decided(Begin, I + 1);

@@ -45,11 +45,12 @@ public:
     TVisibility(const TVisibility&) = delete;
     TVisibility& operator=(const TVisibility&) = delete;
 
-    // Marks Hidden every body that lies wholly outside the view or behind nearer ones at every
-    // pixel it could reach. Sorts Bodies nearest first and drops those outside the view from
-    // it. Decided(Begin, End), when given, hears of the bodies of Bodies[Begin, End) as soon
-    // as they are decided, Every at a time, so that the GL can draw them meanwhile.
-    void MarkHidden(const TView& View, std::vector<TBody*>& Bodies,
+    // Marks Hidden every body that lies wholly outside the view or, with Occlude, behind nearer
+    // ones at every pixel centre it could reach (so not for pictures of several samples a
+    // pixel). Sorts Bodies nearest first and drops those outside the view from it.
+    // Decided(Begin, End), when given, hears of the bodies of Bodies[Begin, End) as soon as
+    // they are decided, Every at a time, so that the GL can draw them meanwhile.
+    void MarkHidden(const TView& View, std::vector<TBody*>& Bodies, bool Occlude = true,
                     const std::function<void(size_t Begin, size_t End)>& Decided = {},
                     size_t Every = 1024);
 

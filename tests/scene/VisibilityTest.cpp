@@ -33,6 +33,7 @@ struct THiddenCase {
     const char* Name;
     std::vector<TBody> Bodies;
     std::vector<bool> Hidden;
+    bool Occlude = true;
 };
 
 class MarkHidden : public testing::TestWithParam<THiddenCase> {};
@@ -42,13 +43,18 @@ TEST_P(MarkHidden, LeavesOutOnlyWhatCannotShow) {
     std::vector<TBody*> Order;
     for (TBody& B : Bodies) Order.push_back(&B);
     TVisibility Visibility;
-    Visibility.MarkHidden(EyeAtOrigin(), Order);
+    Visibility.MarkHidden(EyeAtOrigin(), Order, GetParam().Occlude);
     for (size_t I = 0; I < Bodies.size(); ++I)
         EXPECT_EQ(Bodies[I].Hidden, GetParam().Hidden[I]) << "body " << I;
 }
 
 const THiddenCase HiddenCases[] = {
     {"BoxBehindWall", {Small(0.5, -0.5, -20), Wall(0, 0, -10)}, {true, false}},
+    // Several samples a pixel may see past what covers every pixel centre.
+    {"BoxBehindWallWithoutOcclusion",
+     {Small(0.5, -0.5, -20), Wall(0, 0, -10)},
+     {false, false},
+     false},
     {"BoxBesideWall", {Small(2.5, 0, -20), Wall(-4, 0, -10)}, {false, false}},
     // Seen wider than the wall in front, so its rim shows around it.
     {"LargerBoxBehind", {Box(0, 0, -20, 9, 9, 1), Wall(0, 0, -10)}, {false, false}},
