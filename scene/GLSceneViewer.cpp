@@ -10,11 +10,11 @@
 
 TGLSceneViewer::TGLSceneViewer(TGLScene& Scene, QWidget* Parent)
     : QOpenGLWidget(Parent), FScene(Scene), FRenderer(std::make_unique<TGLRenderer>()) {
-    // The renderer is fixed-function: a core or ES context would draw nothing.
+    // The renderer's shaders need desktop OpenGL 3.3.
     QSurfaceFormat Format = format();
     Format.setRenderableType(QSurfaceFormat::OpenGL);
-    Format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    Format.setVersion(2, 1);
+    Format.setProfile(QSurfaceFormat::CoreProfile);
+    Format.setVersion(3, 3);
     Format.setDepthBufferSize(24);
     Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     setFormat(Format);
@@ -36,7 +36,7 @@ void TGLSceneViewer::initializeGL() {
             Qt::UniqueConnection);
     FOpenGLError.clear();
     try {
-        if (context()->isOpenGLES()) throw EOpenGLError("Need at least OpenGL version 1.1");
+        if (context()->isOpenGLES()) throw EOpenGLError("Need at least OpenGL version 3.3");
         FRenderer->InitGL();
     } catch (const EOpenGLError& E) {
         FOpenGLError = QString::fromUtf8(E.what());
@@ -62,7 +62,7 @@ void TGLSceneViewer::paintGL() {
 }
 
 void TGLSceneViewer::ReleaseGL() {
-    if (!context() || FRenderer->CachedShapeCount() == 0) return;
+    if (!context() || !FRenderer->HoldsGL()) return;
     makeCurrent();
     FRenderer->ReleaseGL();
     doneCurrent();
@@ -71,8 +71,8 @@ void TGLSceneViewer::ReleaseGL() {
 void TGLSceneViewer::SetDefaultSurfaceFormat() {
     QSurfaceFormat Format;
     Format.setRenderableType(QSurfaceFormat::OpenGL);
-    Format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    Format.setVersion(2, 1);
+    Format.setProfile(QSurfaceFormat::CoreProfile);
+    Format.setVersion(3, 3);
     Format.setDepthBufferSize(24);
     Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     QSurfaceFormat::setDefaultFormat(Format);

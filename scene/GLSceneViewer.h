@@ -16,7 +16,7 @@ public:
     explicit TGLSceneViewer(TGLScene& Scene, QWidget* Parent = nullptr);
     ~TGLSceneViewer() override;
 
-    // Asks for the compatibility context the fixed-function view draws with. Call it before
+    // Asks for the OpenGL 3.3 core context the view draws with. Call it before
     // the application object exists, so that every context shares this format.
     static void SetDefaultSurfaceFormat();
     // Empty when Qt can create an OpenGL context of that format; otherwise the message that
@@ -26,7 +26,7 @@ public:
 
     TGLScene& Scene() const { return FScene; }
     // Empty while the view works; otherwise the message of the EOpenGLError that made the
-    // view unusable ("Need at least OpenGL version 1.1").
+    // view unusable ("Need at least OpenGL version 3.3").
     const QString& OpenGLError() const { return FOpenGLError; }
 
 signals:

@@ -97,11 +97,15 @@ TOffscreenRenderer::TOffscreenRenderer(int Width, int Height)
     EGLint Count = 0;
     if (!eglChooseConfig(I.Display, ConfigAttribs, &Config, 1, &Count) || Count < 1)
         Fail("no OpenGL configuration");
-    // The compatibility profile keeps the fixed-function pipeline.
-    const EGLint ContextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    const EGLint ContextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_MINOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_NONE};
     I.Context = eglCreateContext(I.Display, Config, EGL_NO_CONTEXT, ContextAttribs);
-    if (I.Context == EGL_NO_CONTEXT) Fail("no compatibility-profile context");
+    if (I.Context == EGL_NO_CONTEXT) Fail("Need at least OpenGL version 3.3");
     if (!eglMakeCurrent(I.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, I.Context)) {
         I.Destroy();
         Fail("the context cannot be made current without a surface");
@@ -161,10 +165,6 @@ std::vector<uint8_t> TOffscreenRenderer::ReadPixels() const {
 std::vector<uint8_t> TOffscreenRenderer::RenderToPixels(const TGLScene& Scene, float DpiX) {
     Render(Scene, DpiX);
     return ReadPixels();
-}
-
-void TOffscreenRenderer::SetSkipHidden(bool Skip) {
-    FImpl->Renderer.SetSkipHidden(Skip);
 }
 
 int TOffscreenRenderer::LastDrawnCount() const {

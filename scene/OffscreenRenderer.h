@@ -32,8 +32,6 @@ public:
     // Render + ReadPixels.
     std::vector<uint8_t> RenderToPixels(const TGLScene& Scene, float DpiX);
 
-    // See TGLRenderer::SetSkipHidden (for checking that skipping changes no pixel).
-    void SetSkipHidden(bool Skip);
     // Objects drawn in the last frame.
     int LastDrawnCount() const;
 

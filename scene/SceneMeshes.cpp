@@ -142,33 +142,3 @@ TMesh BuildCylinderMesh(float BottomRadius, float TopRadius, float Height, int S
     AddDisc(M, Rt, H / 2, true, Slices, Loops);
     return M;
 }
-
-TMesh BuildCubeMesh(float Width, float Height, float Depth) {
-    TMesh M;
-    const double HX = std::fabs(static_cast<double>(Width)) / 2;
-    const double HY = std::fabs(static_cast<double>(Height)) / 2;
-    const double HZ = std::fabs(static_cast<double>(Depth)) / 2;
-    struct TFace {
-        int N[3];  // outward normal
-        int U[3];  // first in-face axis; the second is N x U, so (-U-V, U-V, U+V, -U+V) is CCW
-    };
-    static constexpr TFace Faces[] = {
-        {{1, 0, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {1, 0, 0}},
-        {{0, -1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 0}},  {{0, 0, -1}, {-1, 0, 0}},
-    };
-    const double Half[3] = {HX, HY, HZ};
-    for (const TFace& F : Faces) {
-        const int V[3] = {F.N[1] * F.U[2] - F.N[2] * F.U[1], F.N[2] * F.U[0] - F.N[0] * F.U[2],
-                          F.N[0] * F.U[1] - F.N[1] * F.U[0]};
-        const int SU[4] = {-1, 1, 1, -1}, SV[4] = {-1, -1, 1, 1};
-        uint32_t C[4];
-        for (int K = 0; K < 4; ++K) {
-            double P[3];
-            for (int A = 0; A < 3; ++A) P[A] = (F.N[A] + SU[K] * F.U[A] + SV[K] * V[A]) * Half[A];
-            C[K] = AddVertex(M, P[0], P[1], P[2], F.N[0], F.N[1], F.N[2]);
-        }
-        AddTriangle(M, C[0], C[1], C[2]);
-        AddTriangle(M, C[0], C[2], C[3]);
-    }
-    return M;
-}

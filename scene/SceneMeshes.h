@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-// Triangle geometry of one primitive, built once and drawn from vertex arrays or a display list.
+// Triangle geometry of one primitive, built once and drawn from a vertex buffer.
 // Neighbouring triangles share vertices where their normals agree.
 struct TMesh {
     std::vector<float> Positions;   // x, y, z per vertex
@@ -28,6 +28,3 @@ TMesh BuildSphereMesh(int Slices, int Stacks);
 // cylinder upside down).
 TMesh BuildCylinderMesh(float BottomRadius, float TopRadius, float Height, int Slices, int Stacks,
                         int Loops);
-
-// A box of Width along X, Height along Y and Depth along Z around the origin, six faces.
-TMesh BuildCubeMesh(float Width, float Height, float Depth);

@@ -4,54 +4,6 @@
 #include <limits>
 
 #include "scene/Projection.h"
-#include "scene/SceneMeshes.h"
-
-namespace {
-
-// Directions from an object's centre to the eye fall into cells: each face of a cube around
-// the centre split into FacingCells x FacingCells squares.
-constexpr int FacingCells = 8;
-static_assert(FacingCellCount == 6 * FacingCells * FacingCells);
-
-// The unit direction through point (S, T) of a cube face, S and T in -1..1.
-TVec FaceDirection(int Face, double S, double T) {
-    const int Axis = Face / 2;
-    double A[3];
-    A[Axis] = Face % 2 ? -1 : 1;
-    A[(Axis + 1) % 3] = S;
-    A[(Axis + 2) % 3] = T;
-    const TVec D{A[0], A[1], A[2]};
-    return Scaled(D, 1 / Length(D));
-}
-
-}  // namespace
-
-int FacingCell(TVec D) {
-    const double A[3] = {D.X, D.Y, D.Z};
-    int Axis = 0;
-    for (int I = 1; I < 3; ++I)
-        if (std::fabs(A[I]) > std::fabs(A[Axis])) Axis = I;
-    const double M = std::fabs(A[Axis]);
-    if (!(M > 0) || !std::isfinite(M)) return -1;
-    auto Cell = [M](double S) {
-        return std::clamp(static_cast<int>((S / M + 1) / 2 * FacingCells), 0, FacingCells - 1);
-    };
-    const int Face = 2 * Axis + (A[Axis] < 0);
-    return (Face * FacingCells + Cell(A[(Axis + 1) % 3])) * FacingCells + Cell(A[(Axis + 2) % 3]);
-}
-
-TLookAt ComputeLookAt(TVec Eye, TVec Target, TVec Up) {
-    TVec F = Sub(Target, Eye);
-    if (Length(F) == 0) F = {0, 0, -1};  // eye on the target: keep the default direction
-    F = Scaled(F, 1 / Length(F));
-    TVec S = Cross(F, Up);
-    if (Length(S) < 1e-12) {
-        // Up along the line of sight leaves no "up" on screen: take any perpendicular one.
-        S = Cross(F, std::fabs(F.Y) < 0.9 ? TVec{0, 1, 0} : TVec{1, 0, 0});
-    }
-    S = Scaled(S, 1 / Length(S));
-    return {Eye, S, Cross(S, F), F};
-}
 
 TView ComputeView(const TFrustum& F, const TLookAt& Look) {
     TView View;
@@ -100,90 +52,26 @@ TView ComputeView(const TFrustum& F, const TLookAt& Look) {
     return View;
 }
 
-// A triangle is left out of a cell's list only when the GL would cull it for every eye in
-// that cell, at any distance: its plane has the centre well on its inner side, and its normal
-// points away from every direction of the cell by more than a right angle plus a margin, so
-// the eye is always on the back of its plane. The cell is covered by a cone around its mean
-// direction that reaches its corners; a cone is convex, so it holds the whole cell.
-TFacingMesh BuildFacingMesh(TMesh M, double Radius) {
-    const std::vector<float>& P = M.Positions;
-    const std::vector<uint32_t>& Ix = M.Indices;
-    auto V = [&](uint32_t I) { return TVec{P[3 * I], P[3 * I + 1], P[3 * I + 2]}; };
-    // Per triangle: its unit normal, or a zero one when it must always be drawn.
-    std::vector<TVec> Normals(Ix.size() / 3);
-    for (size_t T = 0; T < Normals.size(); ++T) {
-        const TVec A = V(Ix[3 * T]);
-        const TVec N = Cross(Sub(V(Ix[3 * T + 1]), A), Sub(V(Ix[3 * T + 2]), A));
-        const double L = Length(N);
-        Normals[T] = L > 0 && Dot(N, A) / L > 1e-3 * Radius ? Scaled(N, 1 / L) : TVec{0, 0, 0};
-    }
-    TFacingMesh S;
-    S.Start.assign(1, 0);
-    for (int Cell = 0; Cell < FacingCellCount; ++Cell) {
-        const int Face = Cell / (FacingCells * FacingCells);
-        const int CS = Cell / FacingCells % FacingCells, CT = Cell % FacingCells;
-        TVec Corners[4], Axis{0, 0, 0};
-        for (int K = 0; K < 4; ++K) {
-            Corners[K] = FaceDirection(Face, -1 + 2.0 * (CS + (K & 1)) / FacingCells,
-                                       -1 + 2.0 * (CT + (K >> 1)) / FacingCells);
-            Axis = {Axis.X + Corners[K].X, Axis.Y + Corners[K].Y, Axis.Z + Corners[K].Z};
-        }
-        Axis = Scaled(Axis, 1 / Length(Axis));
-        double Cone = 0;
-        for (const TVec& C : Corners) Cone = std::max(Cone, std::acos(std::min(Dot(C, Axis), 1.0)));
-        const double Limit = -std::sin(Cone + 0.01);
-        for (size_t T = 0; T < Normals.size(); ++T) {
-            const TVec& N = Normals[T];
-            if ((N.X != 0 || N.Y != 0 || N.Z != 0) && Dot(N, Axis) < Limit) continue;
-            S.Indices.insert(S.Indices.end(), {Ix[3 * T], Ix[3 * T + 1], Ix[3 * T + 2]});
-        }
-        S.Start.push_back(static_cast<uint32_t>(S.Indices.size()));
-    }
-    S.Positions = std::move(M.Positions);
-    S.Normals = std::move(M.Normals);
-    return S;
-}
-
-double OuterRadius(const TMesh& Mesh) {
-    double R = 0;
-    const std::vector<float>& P = Mesh.Positions;
-    for (size_t I = 0; I < P.size(); I += 3)
-        R = std::max(R, std::sqrt(double(P[I]) * P[I] + double(P[I + 1]) * P[I + 1] +
-                                  double(P[I + 2]) * P[I + 2]));
-    return R * 1.0001;
-}
-
-double InnerRadius(const TMesh& Mesh) {
-    // The mesh is the convex hull of its vertices: the nearest face plane bounds the ball
-    // inside it.
-    double Inner = 1;
-    const std::vector<float>& P = Mesh.Positions;
-    const std::vector<uint32_t>& Ix = Mesh.Indices;
-    if (Ix.empty()) return 0;
-    for (size_t T = 0; T < Ix.size(); T += 3) {
-        auto V = [&](uint32_t I) { return TVec{P[3 * I], P[3 * I + 1], P[3 * I + 2]}; };
-        const TVec A = V(Ix[T]), N = Cross(Sub(V(Ix[T + 1]), A), Sub(V(Ix[T + 2]), A));
-        const double L = Length(N);
-        Inner = L > 0 ? std::min(Inner, Dot(N, A) / L) : 0;
-    }
-    return std::max(Inner, 0.0);
-}
 // Coarse knowledge of the finished depth buffer, to leave out objects that cannot show:
 // per tile of Tile x Tile pixels, a depth (along the line of sight) that some drawn object is
 // known to reach at every pixel centre of the tile. Each block of Block x Block pixels keeps
 // the farthest of its tiles' depths, so that most hidden objects pass block by block and fine
-// tiles cost little. Objects that register are convex: a sphere by the ball inside its mesh,
-// a box by itself; the mesh's front faces cover every pixel centre whose ray meets that body,
-// no farther than where the ray enters it.
+// tiles cost little. Boxes register as themselves: their front faces cover every pixel centre
+// whose ray meets the box, no farther than where the ray enters it.
 class TOcclusion {
 public:
-    static constexpr int Tile = 2, Block = 4, PerBlock = Block / Tile;
+    static constexpr int PerBlock = 2;
 
     // Starts a frame: nothing drawn covers anything yet. The buffers stay for the next frame.
     void Reset(const TView& V) {
         FV = V;
-        FTilesX = (V.W + Tile - 1) / Tile;
-        FTilesY = (V.H + Tile - 1) / Tile;
+        // Tiles of 2 x 2 pixels at 640 x 480, as coarse in the picture at larger sizes: the
+        // test's cost stays that of 640 x 480 (at 1280 x 720 it took 11 ms of a frame of 24
+        // with tiles of 2).
+        FTile = 2 * std::max(1, static_cast<int>(std::lround(std::max(V.W, V.H) / 640.0)));
+        FBlock = FTile * PerBlock;
+        FTilesX = (V.W + FTile - 1) / FTile;
+        FTilesY = (V.H + FTile - 1) / FTile;
         FDepth.assign(static_cast<size_t>(FTilesX) * FTilesY,
                       std::numeric_limits<double>::infinity());
         FBlocksX = (FTilesX + PerBlock - 1) / PerBlock;
@@ -191,8 +79,8 @@ public:
         FBlockDepth.assign(static_cast<size_t>(FBlocksX) * FBlocksY,
                            std::numeric_limits<double>::infinity());
         FPixelWorld = (V.Right - V.Left) / V.W / V.Near;  // world size of a pixel at depth 1
-        FTileReach = TReach(V, Tile);
-        FBlockReach = TReach(V, Block);
+        FTileReach = TReach(V, FTile);
+        FBlockReach = TReach(V, FBlock);
         FWindowScaleX = V.Near * V.W / (V.Right - V.Left);
         FWindowScaleY = V.Near * V.H / (V.Top - V.Bottom);
         FWindowOffsetX = -V.Left * V.W / (V.Right - V.Left);
@@ -285,11 +173,11 @@ public:
         int X0, Y0, X1, Y1;
         if (!Bounds(C, Outer, X0, Y0, X1, Y1)) return;
         // Tiles whose every pixel lies in the bounds; tile T holds the pixel centres from
-        // Tile T + 0.5 to Tile T + Tile - 0.5, within the grid points Tile T + 0.5 and
-        // Tile (T + 1) + 0.5 that neighbouring tiles share.
-        const int TX0 = (X0 + Tile - 1) / Tile, TY0 = (Y0 + Tile - 1) / Tile;
-        const int TX1 = std::min((X1 + 1) / Tile - 1, FTilesX - 1);
-        const int TY1 = std::min((Y1 + 1) / Tile - 1, FTilesY - 1);
+        // FTile T + 0.5 to FTile T + FTile - 0.5, within the grid points FTile T + 0.5 and
+        // FTile (T + 1) + 0.5 that neighbouring tiles share.
+        const int TX0 = (X0 + FTile - 1) / FTile, TY0 = (Y0 + FTile - 1) / FTile;
+        const int TX1 = std::min((X1 + 1) / FTile - 1, FTilesX - 1);
+        const int TY1 = std::min((Y1 + 1) / FTile - 1, FTilesY - 1);
         if (TX0 > TX1 || TY0 > TY1) return;
         // Large bodies are sampled on a coarser grid of every Step-th point: a tile's pixel
         // centres also lie between the corners of the coarse cell around it.
@@ -303,7 +191,7 @@ public:
             for (int I = 0; I < GW; ++I) {
                 double Depth;
                 const TVec D =
-                    Ray(GridPoint(TX0, TX1, I) * Tile + 0.5, GridPoint(TY0, TY1, J) * Tile + 0.5);
+                    Ray(GridPoint(TX0, TX1, I) * FTile + 0.5, GridPoint(TY0, TY1, J) * FTile + 0.5);
                 FGrid[static_cast<size_t>(J) * GW + I] =
                     Entry(D, Depth) ? Depth : std::numeric_limits<double>::infinity();
             }
@@ -333,20 +221,6 @@ public:
                         Max = std::max(Max, FDepth[static_cast<size_t>(TY) * FTilesX + TX]);
                 FBlockDepth[static_cast<size_t>(BY) * FBlocksX + BX] = Max;
             }
-    }
-
-    void AddBall(TVec C, double Inner, double Outer) {
-        // Shrunk by a little more than the GL's rounding, in world units and in pixels.
-        const double R = Inner * (1 - 1e-4) - 0.05 * FPixelWorld * C.Z;
-        if (R <= 0) return;
-        Add(C, Outer, 1, 32, [&](TVec D, double& Depth) {
-            // Eye at the origin, ray s D: |s D - C| = R.
-            const double A = Dot(D, D), B = D.X * C.X + D.Y * C.Y + D.Z * C.Z;
-            const double Disc = B * B - A * (Dot(C, C) - R * R);
-            if (Disc <= 0) return false;
-            Depth = (B - std::sqrt(Disc)) / A * FV.Near;
-            return true;
-        });
     }
 
     void AddBox(const double* Centre, const double* Half, double Outer) {
@@ -390,20 +264,20 @@ public:
         const double Near = C.Z - R;
         const double Margin = 1e-5 * Near + 3e-7 * Near * Near / FV.Near + 1e-6;
         const TOutline Ball(C, R);
-        for (int BY = Y0 / Block; BY <= Y1 / Block; ++BY)
-            for (int BX = X0 / Block; BX <= X1 / Block; ++BX) {
+        for (int BY = Y0 / FBlock; BY <= Y1 / FBlock; ++BY)
+            for (int BX = X0 / FBlock; BX <= X1 / FBlock; ++BX) {
                 if (FBlockDepth[static_cast<size_t>(BY) * FBlocksX + BX] + Margin < Near) continue;
-                if (!Ball.MayReach(Ray((BX + 0.5) * Block, (BY + 0.5) * Block), FBlockReach))
+                if (!Ball.MayReach(Ray((BX + 0.5) * FBlock, (BY + 0.5) * FBlock), FBlockReach))
                     continue;
                 if (!Fine) return false;
-                const int TX0 = std::max(BX * PerBlock, X0 / Tile);
-                const int TX1 = std::min((BX + 1) * PerBlock - 1, X1 / Tile);
-                const int TY0 = std::max(BY * PerBlock, Y0 / Tile);
-                const int TY1 = std::min((BY + 1) * PerBlock - 1, Y1 / Tile);
+                const int TX0 = std::max(BX * PerBlock, X0 / FTile);
+                const int TX1 = std::min((BX + 1) * PerBlock - 1, X1 / FTile);
+                const int TY0 = std::max(BY * PerBlock, Y0 / FTile);
+                const int TY1 = std::min((BY + 1) * PerBlock - 1, Y1 / FTile);
                 for (int TY = TY0; TY <= TY1; ++TY)
                     for (int TX = TX0; TX <= TX1; ++TX)
                         if (!(FDepth[static_cast<size_t>(TY) * FTilesX + TX] + Margin < Near) &&
-                            Ball.MayReach(Ray((TX + 0.5) * Tile, (TY + 0.5) * Tile), FTileReach))
+                            Ball.MayReach(Ray((TX + 0.5) * FTile, (TY + 0.5) * FTile), FTileReach))
                             return false;
             }
         return true;
@@ -417,49 +291,9 @@ public:
         Out[2] = E.Z;
     }
 
-    // Whether a triangle, given by the ToWindow values of its corners, can change a pixel.
-    // It cannot when no pixel centre of the view lies within its bounds, when the GL culls it
-    // as facing away, or when every pixel centre within its bounds shows something nearer
-    // than its nearest corner. All three allow for the GL's rounding (it snaps corners to a
-    // 256th of a pixel); a triangle near a clip plane always counts as showing.
-    bool TriangleMayShow(const double* A, const double* B, const double* C) const {
-        const double ZMin = std::min({A[2], B[2], C[2]}), ZMax = std::max({A[2], B[2], C[2]});
-        if (!(ZMin > FV.Near * 1.001 && ZMax < FV.Far * 0.999)) return true;
-        const double MinX = std::min({A[0], B[0], C[0]}), MaxX = std::max({A[0], B[0], C[0]});
-        const double MinY = std::min({A[1], B[1], C[1]}), MaxY = std::max({A[1], B[1], C[1]});
-        if (!(MinX > -kWindowLimit && MaxX < kWindowLimit && MinY > -kWindowLimit &&
-              MaxY < kWindowLimit))
-            return true;
-        // Pixel centres X + 0.5 within the bounds widened by a hundredth of a pixel.
-        const int X0 = std::max(CeilInt(MinX - 0.51), 0),
-                  X1 = std::min(FloorInt(MaxX - 0.49), FV.W - 1);
-        const int Y0 = std::max(CeilInt(MinY - 0.51), 0),
-                  Y1 = std::min(FloorInt(MaxY - 0.49), FV.H - 1);
-        if (X0 > X1 || Y0 > Y1) return false;
-        // Counter-clockwise in the window is the front. Snapping moves each corner by less
-        // than 1/256 of a pixel on each axis, which changes the area by less than the bound.
-        const double E1X = B[0] - A[0], E1Y = B[1] - A[1], E2X = C[0] - A[0], E2Y = C[1] - A[1];
-        const double Slack =
-            0.02 * (std::fabs(E1X) + std::fabs(E1Y) + std::fabs(E2X) + std::fabs(E2Y) + 1);
-        if (E1X * E2Y - E2X * E1Y < -Slack) return false;
-        const double Margin = 1e-5 * ZMin + 3e-7 * ZMin * ZMin / FV.Near + 1e-6;
-        for (int TY = Y0 / Tile; TY <= Y1 / Tile; ++TY) {
-            const double* Row = &FDepth[static_cast<size_t>(TY) * FTilesX];
-            for (int TX = X0 / Tile; TX <= X1 / Tile; ++TX)
-                if (!(Row[TX] + Margin < ZMin)) return true;
-        }
-        return false;
-    }
-
 private:
-    // Window coordinates beyond this are left to the GL (and keep the integer steps exact).
-    static constexpr double kWindowLimit = 1e5;
-    static int FloorInt(double X) {
-        return static_cast<int>(X + 2 * kWindowLimit) - 2 * static_cast<int>(kWindowLimit);
-    }
-    static int CeilInt(double X) { return -FloorInt(-X); }
-
     TView FV{};
+    int FTile = 2, FBlock = 4;
     double FWindowScaleX = 0, FWindowScaleY = 0, FWindowOffsetX = 0, FWindowOffsetY = 0;
     int FTilesX = 0, FTilesY = 0;
     double FPixelWorld = 0;
@@ -473,8 +307,8 @@ private:
 TVisibility::TVisibility() : FOcclusion(std::make_unique<TOcclusion>()) {}
 TVisibility::~TVisibility() = default;
 
-void TVisibility::MarkHidden(const TView& View, std::vector<TBody*>& Bodies) {
-    ++FFrame;
+void TVisibility::MarkHidden(const TView& View, std::vector<TBody*>& Bodies, bool Occlude,
+                             const std::function<void(size_t, size_t)>& Decided, size_t Every) {
     // Entirely outside one plane of the frustum: the GL would clip all of it away.
     for (TBody* B : Bodies)
         for (const auto& Plane : View.Planes)
@@ -492,57 +326,16 @@ void TVisibility::MarkHidden(const TView& View, std::vector<TBody*>& Bodies) {
     };
     std::sort(Bodies.begin(), Bodies.end(),
               [&](const TBody* A, const TBody* B) { return NearDepth(A) < NearDepth(B); });
-    for (TBody* B : Bodies) {
+    size_t Begin = 0;
+    for (size_t I = 0; I < Bodies.size(); ++I) {
+        TBody* B = Bodies[I];
         const TVec E = Occlusion.ToEye(B->Centre);
-        B->Hidden = Occlusion.Hidden(E, B->Outer, B->Fine);
-        if (B->Hidden) continue;
-        if (B->Inner > 0)
-            Occlusion.AddBall(E, B->Inner, B->Outer);
-        else if (B->Half && B->Half[0] > 0 && B->Half[1] > 0 && B->Half[2] > 0)
+        B->Hidden = Occlude && Occlusion.Hidden(E, B->Outer, false);
+        if (Occlude && !B->Hidden && B->Half[0] > 0 && B->Half[1] > 0 && B->Half[2] > 0)
             Occlusion.AddBox(B->Centre, B->Half, B->Outer);
-    }
-}
-
-// Most of a sphere among many is hidden behind its neighbours, or too small to cover the
-// pixel centres its triangles span: the GL would set up and bin each of those for nothing.
-bool TVisibility::SelectShown(TFacingMesh& Mesh, const TBody& Body, double Scale, int Cell,
-                              std::vector<uint32_t>& Shown) {
-    const TOcclusion& Covered = *FOcclusion;
-    const TView& View = Covered.View();
-    const size_t Vertices = Mesh.Positions.size() / 3;
-    if (Mesh.RotatedFrame != FFrame) {
-        Mesh.Rotated.resize(3 * Vertices);
-        for (size_t I = 0; I < Vertices; ++I) {
-            const float* P = &Mesh.Positions[3 * I];
-            const TVec V{P[0], P[1], P[2]};
-            Mesh.Rotated[3 * I] = Dot(V, View.S);
-            Mesh.Rotated[3 * I + 1] = Dot(V, View.U);
-            Mesh.Rotated[3 * I + 2] = Dot(V, View.F);
-        }
-        Mesh.RotatedFrame = FFrame;
-    }
-    const TVec C = Covered.ToEye(Body.Centre);
-    FWindow.resize(3 * Vertices);
-    for (size_t I = 0; I < Vertices; ++I) {
-        const double* R = &Mesh.Rotated[3 * I];
-        Covered.ToWindow({C.X + Scale * R[0], C.Y + Scale * R[1], C.Z + Scale * R[2]},
-                         &FWindow[3 * I]);
-    }
-    const uint32_t First = Mesh.Start[static_cast<size_t>(Cell)];
-    const uint32_t End = Mesh.Start[static_cast<size_t>(Cell) + 1];
-    Shown.resize(End - First);
-    const uint32_t* Ix = Mesh.Indices.data();
-    const double* W = FWindow.data();
-    size_t Count = 0;
-    for (uint32_t T = First; T < End; T += 3) {
-        const uint32_t I0 = Ix[T], I1 = Ix[T + 1], I2 = Ix[T + 2];
-        if (Covered.TriangleMayShow(W + 3 * I0, W + 3 * I1, W + 3 * I2)) {
-            Shown[Count] = I0;
-            Shown[Count + 1] = I1;
-            Shown[Count + 2] = I2;
-            Count += 3;
+        if (Decided && (I + 1 - Begin == Every || I + 1 == Bodies.size())) {
+            Decided(Begin, I + 1);
+            Begin = I + 1;
         }
     }
-    Shown.resize(Count);
-    return Count > 0;
 }

@@ -1,6 +1,8 @@
-// Frame time of the largest scenes the modes build, drawn offscreen at 640 x 480:
-// 5,002 flying cubes and the Flare mode's 2,101 spheres of 16 x 16. Each iteration draws one
-// frame and waits for it (glFinish); the median of the repetitions is the figure to report.
+// Frame time of the largest scenes each mode builds, drawn offscreen at 640 x 480 and
+// 1280 x 720: 5,002 flying cubes, 100 jumping cylinders, 100 chaotic spheres and the Flare
+// mode's 2,101 spheres of 16 x 16. Each iteration draws one frame and waits for it (glFinish);
+// the median of the repetitions is the figure to report. Run with LP_NUM_THREADS=2 to stand
+// for a machine of two cores.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -14,8 +16,9 @@
 
 namespace {
 
-TOffscreenRenderer& Renderer() {
-    static TOffscreenRenderer R(640, 480);
+TOffscreenRenderer& Renderer(int W, int H) {
+    static TOffscreenRenderer R(W, H);
+    R.Resize(W, H);
     return R;
 }
 
@@ -115,53 +118,69 @@ void BuildFlare(TGLScene& S) {
     }
 }
 
-// Skip: whether the renderer leaves out what cannot show (the default) or draws everything;
-// the pair shows what that culling wins.
-void RenderFrames(benchmark::State& State, void (*Build)(TGLScene&), bool Skip) {
+// A hundred cylinders of 15 x 15 in a row, of several sizes, seen from the orbit's camera.
+void BuildCylinders(TGLScene& S) {
+    std::mt19937 Rng(3);
+    std::uniform_real_distribution<float> U(0, 1);
+    S.SetViewerCamera(&S.GLCamera2);
+    for (int L = 1; L <= 100; ++L) {
+        TCylinder* C = S.DummyCube1.AddNewChild<TCylinder>();
+        C->Position.SetPoint(4.0f * L / 100 - 1.5f, U(Rng) * 2, std::floor(U(Rng) * 4) - 2);
+        C->SetTopRadius(0.05f + 0.1f * U(Rng));
+        C->SetBottomRadius(0.05f + 0.1f * U(Rng));
+        C->SetHeight(0.2f + U(Rng));
+        C->SetSlices(15);
+        C->SetStacks(15);
+        SetColour(*C, Rng);
+    }
+}
+
+// A hundred spheres of 12 x 12 on the chaotic mode's circle, at several heights.
+void BuildChaotic(TGLScene& S) {
+    std::mt19937 Rng(4);
+    std::uniform_real_distribution<float> U(0, 1);
+    S.SetViewerCamera(&S.GLCamera3);
+    for (int L = 1; L <= 100; ++L) {
+        TSphere* P = S.DummyCube1.AddNewChild<TSphere>();
+        const double A = L / 100.0 * 6.28;
+        P->Position.SetPoint(static_cast<float>((std::cos(A) + std::sin(A)) * 4.5), U(Rng) * 8,
+                             static_cast<float>((std::cos(A) - std::sin(A)) * 4.5));
+        P->SetRadius(0.6f);
+        P->SetSlices(12);
+        P->SetStacks(12);
+        SetColour(*P, Rng);
+    }
+}
+
+void RenderFrames(benchmark::State& State, void (*Build)(TGLScene&), int W, int H) {
     TGLScene Scene;
     Build(Scene);
-    TOffscreenRenderer& R = Renderer();
-    R.SetSkipHidden(Skip);
+    TOffscreenRenderer& R = Renderer(W, H);
     R.Render(Scene, 96);  // builds the shapes once, as the first frame of a mode does
     const double Cpu0 = ProcessCpuMs();
     for (auto _ : State) R.Render(Scene, 96);
     // CPU of every thread (the rasteriser's too): comparable even on a busy machine.
     State.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - Cpu0) / State.iterations();
     State.counters["objects"] = Scene.DummyCube1.Count();
-    State.counters["drawn"] = R.LastDrawnCount();  // the others cannot show
-    R.SetSkipHidden(true);
 }
 
-BENCHMARK_CAPTURE(RenderFrames, FlyingCubes5002, BuildFlyingCubes, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(RenderFrames, FlyingCubes5002_DrawAll, BuildFlyingCubes, false)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(RenderFrames, FlareSpheres2101, BuildFlare, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(RenderFrames, FlareSpheres2101_DrawAll, BuildFlare, false)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(RenderFrames, CubesWorstCase5002, BuildCubesWorstCase, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(RenderFrames, CubesWorstCase5002_DrawAll, BuildCubesWorstCase, false)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+#define RUVO_SCENE_BENCH(Name, Build, W, H)            \
+    BENCHMARK_CAPTURE(RenderFrames, Name, Build, W, H) \
+        ->Unit(benchmark::kMillisecond)                \
+        ->Iterations(10)                               \
+        ->Repetitions(5)                               \
+        ->ReportAggregatesOnly(true)
+
+RUVO_SCENE_BENCH(FlyingCubes5002_640x480, BuildFlyingCubes, 640, 480);
+RUVO_SCENE_BENCH(FlyingCubes5002_1280x720, BuildFlyingCubes, 1280, 720);
+RUVO_SCENE_BENCH(CubesWorstCase5002_640x480, BuildCubesWorstCase, 640, 480);
+RUVO_SCENE_BENCH(CubesWorstCase5002_1280x720, BuildCubesWorstCase, 1280, 720);
+RUVO_SCENE_BENCH(Cylinders100_640x480, BuildCylinders, 640, 480);
+RUVO_SCENE_BENCH(Cylinders100_1280x720, BuildCylinders, 1280, 720);
+RUVO_SCENE_BENCH(ChaoticSpheres100_640x480, BuildChaotic, 640, 480);
+RUVO_SCENE_BENCH(ChaoticSpheres100_1280x720, BuildChaotic, 1280, 720);
+RUVO_SCENE_BENCH(FlareSpheres2101_640x480, BuildFlare, 640, 480);
+RUVO_SCENE_BENCH(FlareSpheres2101_1280x720, BuildFlare, 1280, 720);
 
 }  // namespace
 

@@ -181,156 +181,50 @@ TEST_F(OffscreenRender, ReadsBackTopDown) {
     EXPECT_LT(Bottom, H / 2);
 }
 
-// Objects that cannot show are left out before the GL sees them; the picture must not change.
-struct THiddenCase {
-    const char* Name;
-    void (*Build)(TGLScene&);
-    bool SomeHidden;  // whether the scene has objects that cannot show
-};
-
-// A tight cluster of spheres of several sizes with a few cubes and cylinders among them.
-void BuildCluster(TGLScene& S) {
-    S.SetViewerCamera(&S.GLCamera4);
-    for (int I = 0; I < 400; ++I) {
-        const double P = I * 0.35;
-        TGLBaseSceneObject* O;
-        if (I % 37 == 0) {
-            auto* C = S.DummyCube1.AddNewChild<TCylinder>();
-            C->SetHeight(0.8f);
-            O = C;
-        } else if (I % 23 == 0) {
-            O = S.DummyCube1.AddNewChild<TCube>();
-        } else {
-            auto* Sp = S.DummyCube1.AddNewChild<TSphere>();
-            Sp->SetRadius(0.2f + 0.05f * static_cast<float>(I % 7));
-            O = Sp;
-        }
-        O->Position.SetPoint(static_cast<float>(4 * std::cos(P)),
-                             static_cast<float>(3 * std::cos(2.1 * P)),
-                             static_cast<float>(4 * std::sin(P)));
-        O->Material.FrontProperties.Emission.SetRed(static_cast<float>(I % 5) / 5);
-        O->Material.FrontProperties.Emission.SetGreen(static_cast<float>(I % 3) / 3);
-    }
-    S.DummyCube1.AddNewChild<TSphere>()->SetRadius(1.5f);
-}
-
-// The same cluster seen from inside it: objects cross the near plane and the view's edges.
-void BuildClusterInside(TGLScene& S) {
-    BuildCluster(S);
-    S.GLCamera4.Position.SetPoint(2.5f, 1, 3);
-}
-
-// Flat boxes in rising layers under a camera that looks down on them; the same box twice in
-// one place, and boxes that overlap in one layer.
-void BuildLayers(TGLScene& S) {
-    S.SetViewerCamera(&S.GLCamera1);
-    S.GLCamera1.Position.SetPoint(3, 12, 0);
-    for (int Layer = 15; Layer >= 1; --Layer)
-        for (int I = 0; I < 120; ++I) {
-            auto* C = S.DummyCube1.AddNewChild<TCube>();
-            C->SetCubeWidth(0.58f);
-            C->SetCubeHeight(0.3f);
-            C->SetCubeDepth(0.58f);
-            C->Position.SetPoint(
-                5.5f - static_cast<float>(I % 16) * 11 / 15, 0.7f * Layer,
-                7 - static_cast<float>(I / 16 * 14 % 95) / 95 * 14 - (I % 3) * 0.15f);
-            C->Material.FrontProperties.Emission.SetBlue(static_cast<float>(I % 4) / 4);
-        }
-}
-
-// Two layers of spheres and boxes facing the camera, the back one just behind the front one and
-// showing only through the gaps between its members: nothing may be left out.
-void BuildPeeking(TGLScene& S) {
-    S.SetViewerCamera(&S.GLCamera2);
-    S.GLCamera2.Position.SetPoint(0, 0, 10);
-    for (int Layer = 0; Layer < 2; ++Layer)
-        for (int I = 0; I < 100; ++I) {
-            const float X = -4.5f + static_cast<float>(I % 10) * 0.9f + Layer * 0.45f;
-            const float Y = -4.5f + static_cast<float>(I / 10) * 0.9f + Layer * 0.45f;
-            const float Z = -0.15f * Layer;
-            TGLBaseSceneObject* O;
-            if (I % 2) {
-                auto* C = S.DummyCube1.AddNewChild<TCube>();
-                C->SetCubeWidth(0.8f);
-                C->SetCubeHeight(0.8f);
-                C->SetCubeDepth(0.1f);
-                O = C;
-            } else {
-                O = S.DummyCube1.AddNewChild<TSphere>();
+// Boxes whose faces lie in one plane and overlap, as the flying cubes of a dense song do: the
+// first one drawn shows where they overlap, never stripes of both.
+TEST_F(OffscreenRender, OverlappingFacesInOnePlaneShowTheFirstBox) {
+    // Straight down on pairs of flat boxes at uneven places: their tops share a plane.
+    Scene.GLCamera1.Position.SetPoint(0, 12, 0);
+    Scene.SetViewerCamera(&Scene.GLCamera1);
+    auto AddPairs = [&](bool First, bool Second) {
+        Scene.DummyCube1.DeleteChildren();
+        for (int I = 0; I < 15; ++I) {
+            const float X = -3.3f + static_cast<float>(I % 6) * 1.3f;
+            const float Z = -2.4f + static_cast<float>(I / 6) * 1.45f + 0.013f * I;
+            for (int Which = 0; Which < 2; ++Which) {
+                if (!(Which ? Second : First)) continue;
+                TCube* C = Scene.DummyCube1.AddNewChild<TCube>();
+                C->SetCubeWidth(0.58f);
+                C->SetCubeHeight(0.3f);
+                C->SetCubeDepth(0.58f);
+                C->Position.SetPoint(X + Which * 0.1f, 0.7f * (1 + I % 3),
+                                     Z + Which * static_cast<float>(14 * (I % 5 + 1)) / 95);
+                C->Material.FrontProperties.Emission.SetRed(Which ? 0.0f : 1.0f);
+                C->Material.FrontProperties.Emission.SetBlue(Which ? 1.0f : 0.0f);
             }
-            O->Position.SetPoint(X, Y, Z);
-            O->Material.FrontProperties.Emission.SetRed(static_cast<float>(Layer));
         }
-}
-
-// Objects that show by a hair: spheres whose caps poke through a wall just in front of them,
-// and a sphere seen around the edges of a nearer, slightly smaller-looking one.
-void BuildTouching(TGLScene& S) {
-    S.SetViewerCamera(&S.GLCamera2);
-    S.GLCamera2.Position.SetPoint(0, 0, 10);
-    auto* Wall = S.DummyCube1.AddNewChild<TCube>();
-    Wall->SetCubeWidth(4);
-    Wall->SetCubeHeight(6);
-    Wall->SetCubeDepth(0.1f);
-    Wall->Position.SetX(-3);
-    for (int I = 0; I < 6; ++I) {
-        auto* Ball = S.DummyCube1.AddNewChild<TSphere>();
-        Ball->Position.SetPoint(-4.2f + 0.5f * I, -1.5f + 0.6f * I, -0.4f - 0.004f * I);
-        Ball->Material.FrontProperties.Emission.SetRed(1);
-    }
-    auto* Front = S.DummyCube1.AddNewChild<TSphere>();
-    Front->SetRadius(1);
-    Front->Position.SetX(2.5f);
-    auto* Behind = S.DummyCube1.AddNewChild<TSphere>();
-    Behind->SetRadius(1.14f);
-    Behind->Position.SetPoint(2.875f, 0, -1.5f);
-    Behind->Material.FrontProperties.Emission.SetGreen(1);
-}
-
-// Spheres of several subdivisions all around the eye, some almost touching it, some cut by
-// the near plane: the eye looks at each from a different direction and distance.
-void BuildAroundTheEye(TGLScene& S) {
-    S.SetViewerCamera(&S.GLCamera2);
-    S.GLCamera2.Position.SetPoint(0.3f, 0.2f, 0.1f);
-    for (int I = 0; I < 27; ++I) {
-        const int DX = I % 3 - 1, DY = I / 3 % 3 - 1, DZ = I / 9 - 1;
-        if (DX == 0 && DY == 0 && DZ == 0) continue;
-        auto* Ball = S.DummyCube1.AddNewChild<TSphere>();
-        Ball->SetSlices(8 + 5 * (I % 6));
-        Ball->SetStacks(6 + 3 * (I % 5));
-        Ball->SetRadius(I % 2 ? 0.6f : 1.0f);
-        const float Away = 1.1f + 0.3f * static_cast<float>(I % 4);
-        Ball->Position.SetPoint(0.3f + Away * DX, 0.2f + Away * DY, 0.1f + Away * DZ);
-        Ball->Material.FrontProperties.Emission.SetGreen(static_cast<float>(I % 4) / 4);
-    }
-}
-
-class HiddenObjects : public OffscreenRender, public testing::WithParamInterface<THiddenCase> {};
-
-TEST_P(HiddenObjects, AreLeftOutWithoutChangingAPixel) {
-    GetParam().Build(Scene);
-    Renderer->SetSkipHidden(false);
+    };
+    AddPairs(true, false);
     Render();
-    const std::vector<uint8_t> Every = Pixels;
-    const int Count = Renderer->LastDrawnCount();
-    Renderer->SetSkipHidden(true);
+    const std::vector<uint8_t> FirstOnly = Pixels;
+    AddPairs(false, true);
     Render();
-    if (GetParam().SomeHidden) {
-        EXPECT_LT(Renderer->LastDrawnCount(), Count) << "something is hidden in this scene";
+    const std::vector<uint8_t> SecondOnly = Pixels;
+    AddPairs(true, true);
+    Render();
+    size_t Overlap = 0, SecondShows = 0;
+    for (size_t I = 0; I < Pixels.size(); I += 4) {
+        // Both alone show a top there: lit alike, since green comes from the light alone.
+        const bool Both = (FirstOnly[I] || FirstOnly[I + 2]) &&
+                          (SecondOnly[I] || SecondOnly[I + 2]) &&
+                          std::abs(FirstOnly[I + 1] - SecondOnly[I + 1]) <= 2;
+        if (!Both) continue;
+        ++Overlap;
+        SecondShows += Pixels[I + 2] > Pixels[I];
     }
-    ASSERT_EQ(Pixels.size(), Every.size());
-    size_t Differ = 0;
-    for (size_t I = 0; I < Pixels.size(); ++I) Differ += Pixels[I] != Every[I];
-    EXPECT_EQ(Differ, 0u);
+    ASSERT_GT(Overlap, 1000u);
+    EXPECT_EQ(SecondShows, 0u) << "of " << Overlap << " pixels where the boxes overlap";
 }
-
-INSTANTIATE_TEST_SUITE_P(, HiddenObjects,
-                         testing::Values(THiddenCase{"Cluster", BuildCluster, true},
-                                         THiddenCase{"ClusterFromInside", BuildClusterInside, true},
-                                         THiddenCase{"Layers", BuildLayers, true},
-                                         THiddenCase{"Peeking", BuildPeeking, false},
-                                         THiddenCase{"Touching", BuildTouching, false},
-                                         THiddenCase{"AroundTheEye", BuildAroundTheEye, false}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

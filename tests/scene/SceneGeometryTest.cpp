@@ -59,15 +59,16 @@ TEST(Projection, FieldOfViewOfTheStoredCamera) {
     EXPECT_NEAR(High, 64.8, 0.1);
 }
 
-TEST(OpenGLVersion, NeedsAtLeast11) {
-    EXPECT_TRUE(IsOpenGLVersionAtLeast11("1.1"));
-    EXPECT_TRUE(IsOpenGLVersionAtLeast11("1.1.0 Vendor"));
-    EXPECT_TRUE(IsOpenGLVersionAtLeast11("4.5 (Compatibility Profile) Mesa 22.3.6"));
-    EXPECT_TRUE(IsOpenGLVersionAtLeast11("2.0"));
-    EXPECT_FALSE(IsOpenGLVersionAtLeast11("1.0"));
-    EXPECT_FALSE(IsOpenGLVersionAtLeast11("OpenGL ES 3.2 Mesa"));
-    EXPECT_FALSE(IsOpenGLVersionAtLeast11(""));
-    EXPECT_FALSE(IsOpenGLVersionAtLeast11(nullptr));
+TEST(OpenGLVersion, NeedsAtLeast33) {
+    EXPECT_TRUE(IsOpenGLVersionAtLeast("3.3", 3, 3));
+    EXPECT_TRUE(IsOpenGLVersionAtLeast("3.3.0 Vendor", 3, 3));
+    EXPECT_TRUE(IsOpenGLVersionAtLeast("4.5 (Core Profile) Mesa 22.3.6", 3, 3));
+    EXPECT_TRUE(IsOpenGLVersionAtLeast("4.0", 3, 3));
+    EXPECT_FALSE(IsOpenGLVersionAtLeast("3.2", 3, 3));
+    EXPECT_FALSE(IsOpenGLVersionAtLeast("2.1 Mesa", 3, 3));
+    EXPECT_FALSE(IsOpenGLVersionAtLeast("OpenGL ES 3.2 Mesa", 3, 3));
+    EXPECT_FALSE(IsOpenGLVersionAtLeast("", 3, 3));
+    EXPECT_FALSE(IsOpenGLVersionAtLeast(nullptr, 3, 3));
 }
 
 // Meshes: every triangle with an area must face outwards (counter-clockwise seen from outside,
@@ -175,16 +176,6 @@ const TMeshCase MeshCases[] = {
      {0, 0, 0},
      {0, 0, 0},
      15 * 15 * 2 + 2 * 15},
-    {"Cube",
-     [] { return BuildCubeMesh(0.58f, 0.3f, 0.58f); },
-     {-0.29, -0.15, -0.29},
-     {0.29, 0.15, 0.29},
-     12},
-    {"CubeNegativeWidth",
-     [] { return BuildCubeMesh(-2, 1, 1); },
-     {-1, -0.5, -0.5},
-     {1, 0.5, 0.5},
-     12},
 };
 INSTANTIATE_TEST_SUITE_P(, MeshGeometry, testing::ValuesIn(MeshCases),
                          [](const auto& I) { return std::string(I.param.Name); });
