@@ -3,13 +3,24 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 #include "scene/GLRenderer.h"
 #include "scene/GLScene.h"
 #include "scene/OpenGLError.h"
 
 TGLSceneViewer::TGLSceneViewer(TGLScene& Scene, QWidget* Parent)
-    : QOpenGLWidget(Parent), FScene(Scene), FRenderer(std::make_unique<TGLRenderer>()) {
+    : QOpenGLWidget(Parent),
+      FScene(Scene),
+      FRenderer(std::make_unique<TGLRenderer>()),
+      FFrameTimer(new QTimer(this)) {
+    // About a display frame of a 60 Hz screen. Xvfb and software GL have no vsync to wait
+    // for, so a precise timer paces the pictures; each asks for one repaint, coalesced as any
+    // other. Restarted at every tick, it gives six even pictures per tick with the tick's own
+    // first: 16 ms would leave a short seventh interval before each tick.
+    FFrameTimer->setTimerType(Qt::PreciseTimer);
+    FFrameTimer->setInterval(17);
+    connect(FFrameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     // The renderer is fixed-function: a core or ES context would draw nothing.
     QSurfaceFormat Format = format();
     Format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -57,8 +68,22 @@ void TGLSceneViewer::paintGL() {
     // Scaling the size and the DPI alike keeps the projection of a high-density screen equal
     // to that of its logical size, while the viewport covers every device pixel.
     const qreal Ratio = devicePixelRatioF();
-    FRenderer->Render(FScene, qRound(width() * Ratio), qRound(height() * Ratio),
+    bool More = false;
+    const TGLScene& Shown = FSource ? FSource(More) : FScene;
+    if (!More) FFrameTimer->stop();
+    FRenderer->Render(Shown, qRound(width() * Ratio), qRound(height() * Ratio),
                       static_cast<float>(logicalDpiX() * Ratio));
+}
+
+void TGLSceneViewer::SetFrameSource(TFrameSource Source) {
+    FSource = std::move(Source);
+    if (!FSource) FFrameTimer->stop();
+    update();
+}
+
+void TGLSceneViewer::StartFrames() {
+    if (FSource) FFrameTimer->start();
+    update();
 }
 
 void TGLSceneViewer::ReleaseGL() {
