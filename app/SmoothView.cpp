@@ -34,7 +34,8 @@ TSmoothView::TSmoothView(QWidget& Window, QMenu& View, QWidget* Viewer, TGLScene
     FClock.start();
 #ifdef RUVO_HAVE_SCENE_GL
     FViewer = qobject_cast<TGLSceneViewer*>(Viewer);
-    if (FViewer) FViewer->SetFrameSource([this](bool& More) -> const TGLScene& { return Frame(More); });
+    if (FViewer)
+        FViewer->SetFrameSource([this](bool& More) -> const TGLScene& { return Frame(More); });
 #else
     (void)Viewer;
 #endif

@@ -107,6 +107,7 @@ QString TGLSceneViewer::ContextProblem() {
     QOpenGLContext Probe;
     Probe.setFormat(QSurfaceFormat::defaultFormat());
     if (Probe.create()) return {};
-    return QStringLiteral("Cannot use OpenGL: no OpenGL context can be created here. "
-                          "The 3D view stays black.");
+    return QStringLiteral(
+        "Cannot use OpenGL: no OpenGL context can be created here. "
+        "The 3D view stays black.");
 }

@@ -23,8 +23,8 @@ void MixColour(const TGLColor& A, const TGLColor& B, double F, TGLColor& To) {
 }
 
 // Sizes and subdivision of one kind; the integers are taken from Lo, the end in force.
-void MixShape(const TGLBaseSceneObject& A, const TGLBaseSceneObject& B, const TGLBaseSceneObject& Lo,
-              double F, TGLBaseSceneObject& To) {
+void MixShape(const TGLBaseSceneObject& A, const TGLBaseSceneObject& B,
+              const TGLBaseSceneObject& Lo, double F, TGLBaseSceneObject& To) {
     switch (To.Kind()) {
         case TSceneObjectKind::Cube: {
             const auto &CA = static_cast<const TCube&>(A), &CB = static_cast<const TCube&>(B);

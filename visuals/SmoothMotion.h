@@ -24,9 +24,7 @@ public:
     // makes are not in it; those it frees still are.
     const TGLScene& SceneAt(const TGLScene& Live, double F);
     // Whether pictures between ticks differ from the live scene now.
-    bool Moving(const TGLScene& Live) const {
-        return FValid && Live.Change.Marks() == FMarks;
-    }
+    bool Moving(const TGLScene& Live) const { return FValid && Live.Change.Marks() == FMarks; }
 
 private:
     TTickAhead FAhead;

@@ -107,8 +107,7 @@ private:
         if (!FMeasuring || FClock.nsecsElapsed() / 1e6 > Until) return;
         const double Posted = FClock.nsecsElapsed() / 1e6;
         QMetaObject::invokeMethod(
-            this,
-            [this, Posted] { FEventDelays.push_back(FClock.nsecsElapsed() / 1e6 - Posted); },
+            this, [this, Posted] { FEventDelays.push_back(FClock.nsecsElapsed() / 1e6 - Posted); },
             Qt::QueuedConnection);
         QTimer::singleShot(20, this, [this, Until] { ProbeEvents(Until); });
     }
@@ -151,7 +150,8 @@ int main(int argc, char* argv[]) {
         if (Arg == "--seconds" && I + 1 < argc)
             Seconds = std::max(1, std::atoi(argv[++I]));
         else
-            Songs.push_back(QFileInfo(QString::fromStdString(Arg)).absoluteFilePath().toStdString());
+            Songs.push_back(
+                QFileInfo(QString::fromStdString(Arg)).absoluteFilePath().toStdString());
     }
     if (Songs.empty()) {
         std::fprintf(stderr, "usage: frame_pacing_bench [--seconds S] SONG.mid...\n");
