@@ -255,11 +255,11 @@ void TRuvo1::CreateMenu() {
 }
 
 void TRuvo1::AddDesktopFeatures() {
+    SmoothView = new TSmoothView(*this, *View1, GLSceneViewer1, GLScene1, Visuals, Song, Sequencer);
     FullScreen = new TFullScreen(this, View1, {ZoomIn1, ZoomOut1, N1001});
     SoundFontChoice = new TSoundFontChoice(this, Realtime1, MediaPlayer1);
     new TDropTarget(this, [this](const QString& Path) { OpenSong(Path); });
     EmptyViewHint = new TEmptyViewHint(GLSceneViewer1);
-    SmoothView = new TSmoothView(*this, *View1, GLSceneViewer1, GLScene1, Visuals, Song, Sequencer);
     if (const QString Font = RememberedSoundFont(); !Font.isEmpty())
         SoundFontChoice->Load(Font, false);
 }

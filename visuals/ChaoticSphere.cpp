@@ -40,7 +40,8 @@ void TChaoticSphere::PlayNote(const TNoteEntry& Entry) {
 }
 
 void TChaoticSphere::CopyStateFrom(const TChaoticSphere& From, const TObjectMap& Map) {
-    for (size_t L = 0; L < LaneSpheres.size(); ++L) LaneSpheres[L] = Mapped(Map, From.LaneSpheres[L]);
+    for (size_t L = 0; L < LaneSpheres.size(); ++L)
+        LaneSpheres[L] = Mapped(Map, From.LaneSpheres[L]);
     DriftX = From.DriftX;
     DriftZ = From.DriftZ;
 }

@@ -149,13 +149,12 @@ TEST_P(SmoothMotion, LeavesEveryTickAsTheModesMakeIt) {
     EXPECT_EQ(Smooth.Random.Next64(), Classic.Random.Next64());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, SmoothMotion,
-    testing::Values(TModeCase{"FlyingCube", 1, {60, 90, 0, 2}},
-                    TModeCase{"JumpingCylinder", 2, {70, 90, 0, 2}},
-                    TModeCase{"ChaoticSphere", 3, {70, 90, 0, 2}},
-                    TModeCase{"Flare", 4, {10, 120, 0, 2}}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Modes, SmoothMotion,
+                         testing::Values(TModeCase{"FlyingCube", 1, {60, 90, 0, 2}},
+                                         TModeCase{"JumpingCylinder", 2, {70, 90, 0, 2}},
+                                         TModeCase{"ChaoticSphere", 3, {70, 90, 0, 2}},
+                                         TModeCase{"Flare", 4, {10, 120, 0, 2}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(SmoothMotionCamera, AnOrbitingCameraKeepsItsDistanceBetweenTicks) {
     TWorld W(1);
