@@ -5,11 +5,9 @@
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
-#include "app/LeakCheck.h"
 #include "app/MainForm.h"
 #include "app/SmoothView.h"
 
@@ -97,14 +95,3 @@ INSTANTIATE_TEST_SUITE_P(Modes, PicturesPerTick,
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // Never the user's own settings: a config folder of this run, set before Qt reads it.
-    QTemporaryDir Config;
-    qputenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit());
-    QApplication Application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int Result = RUN_ALL_TESTS();
-    CheckLeaksNow();
-    return Result;
-}
