@@ -16,8 +16,8 @@ TGLSceneViewer::TGLSceneViewer(TGLScene& Scene, QWidget* Parent)
       FFrameTimer(new QTimer(this)) {
     // About a display frame of a 60 Hz screen. Xvfb and software GL have no vsync to wait
     // for, so a precise timer paces the pictures; each asks for one repaint, coalesced as any
-    // other. Restarted at every tick, it gives six even pictures per tick with the tick's own
-    // first: 16 ms would leave a short seventh interval before each tick.
+    // other. While it runs it alone asks for pictures, so they stay evenly spaced: a tick's
+    // changes show at the next one, as a display shows them at its next refresh.
     FFrameTimer->setTimerType(Qt::PreciseTimer);
     FFrameTimer->setInterval(17);
     connect(FFrameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
@@ -30,7 +30,9 @@ TGLSceneViewer::TGLSceneViewer(TGLScene& Scene, QWidget* Parent)
     Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     setFormat(Format);
     // Qt merges update() requests into one paint; the scene calls this once per mark.
-    FScene.Change.OnMark = [this] { update(); };
+    FScene.Change.OnMark = [this] {
+        if (!FFrameTimer->isActive()) update();
+    };
     FScene.Change.Clear();
 }
 
@@ -82,8 +84,11 @@ void TGLSceneViewer::SetFrameSource(TFrameSource Source) {
 }
 
 void TGLSceneViewer::StartFrames() {
-    if (FSource) FFrameTimer->start();
-    update();
+    if (!FSource) return;
+    if (!FFrameTimer->isActive()) {
+        FFrameTimer->start();
+        update();
+    }
 }
 
 void TGLSceneViewer::ReleaseGL() {

@@ -36,8 +36,7 @@ public:
     // scene, once per change.
     using TFrameSource = std::function<const TGLScene&(bool& More)>;
     void SetFrameSource(TFrameSource Source);
-    // Asks for a picture now and more at the display's rate until the source has no more to
-    // show (call it at every tick: the pictures keep step with the ticks).
+    // Asks for pictures at the display's rate until the source has no more to show.
     void StartFrames();
 
 signals:

@@ -66,17 +66,14 @@ public:
             return;
         }
         const TRun& R = FRuns[FAt];
-        if (R.Song != FOpen) {
-            W.OpenSong(QString::fromStdString(R.Song));
-            FOpen = R.Song;
-        }
+        // From the song's start each time, as after File/Open.
+        W.OpenSong(QString::fromStdString(R.Song));
         QAction* Items[] = {W.Sphere1, W.N6arc1, W.RotateSphere1, W.Flare1};
         Items[R.Mode - 1]->trigger();
         W.SmoothView->SetOn(R.Smooth, false);
         // The view gets the size asked for; the window around it keeps its own parts.
         const QSize Around = W.size() - W.GLSceneViewer1->size();
         W.resize(R.Width + Around.width(), R.Height + Around.height());
-        if (W.Rewind1->isEnabled()) W.Rewind1->trigger();
         if (W.Play1->isEnabled()) W.Play1->trigger();
         // A second to settle (the window's size, the first notes), then the measurement.
         QTimer::singleShot(1000, this, [this] { Measure(); });
@@ -132,7 +129,6 @@ private:
     std::vector<TRun> FRuns;
     int FSeconds;
     size_t FAt = 0;
-    std::string FOpen;
     QElapsedTimer FClock;
     bool FMeasuring = false;
     std::vector<double> FSwaps, FEventDelays;
