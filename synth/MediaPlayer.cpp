@@ -50,7 +50,7 @@ void TMediaPlayer::SilentTick() {
 
 int64_t TMediaPlayer::ClockSample() const {
     const auto Elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - FPlayedAt);
+        FOptions.Now() - FPlayedAt);
     return std::min(FScheduler.EndSample(), FPlayedFrom + Elapsed.count() * FSampleRate / 1000000);
 }
 
@@ -171,7 +171,7 @@ void TMediaPlayer::Play() {
     UseLoadedSoundFont();
     std::lock_guard<std::mutex> Lock(FLock);
     FScheduler.Play();
-    FPlayedAt = std::chrono::steady_clock::now();
+    FPlayedAt = FOptions.Now();
     FPlayedFrom = FScheduler.Sample();
     FPlayingFlag = true;
 }
@@ -209,7 +209,7 @@ void TMediaPlayer::SetPosition(int32_t Ms) {
     // The seek cuts the sound; the limiter starts afresh with it, at the volume set.
     FLimiter.Reset();
     FScheduler.Seek(To);
-    FPlayedAt = std::chrono::steady_clock::now();
+    FPlayedAt = FOptions.Now();
     FPlayedFrom = To.Sample;
     PublishPositionLocked();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -20,4 +21,7 @@ struct TMediaPlayerOptions {
     // Called from the engine's start-up thread when the device clock finds no sound device
     // and the silent clock plays instead; the program decides whether to tell the user.
     std::function<void()> OnNoSoundDevice = nullptr;
+    // The silent clock's time; tests step one of their own. Called from the GUI thread and
+    // the silent clock's thread.
+    std::function<std::chrono::steady_clock::time_point()> Now = std::chrono::steady_clock::now;
 };

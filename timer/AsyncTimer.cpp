@@ -26,10 +26,10 @@ private:
     QObject* Receiver;
 };
 
-TAsyncTimer::TAsyncTimer(QObject* Parent)
+TAsyncTimer::TAsyncTimer(QObject* Parent, TWaitClock& Clock)
     : QObject(Parent),
       HandOff(std::make_unique<THandOff>(this)),
-      Worker(std::make_unique<TTimerThread>(*HandOff)) {
+      Worker(std::make_unique<TTimerThread>(*HandOff, Clock)) {
     Worker->OnTick = [this] {
         if (OnTimer) OnTimer(this);
     };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "timer/ThreadPriority.h"
+#include "timer/WaitClock.h"
 
 class TTimerThread;
 
@@ -15,7 +16,8 @@ class TTimerThread;
 // next interval only after the handler has returned. Create and use it on the GUI thread.
 class TAsyncTimer : public QObject {
 public:
-    explicit TAsyncTimer(QObject* Parent = nullptr);
+    // The intervals are measured by Clock, which must outlive the timer.
+    explicit TAsyncTimer(QObject* Parent = nullptr, TWaitClock& Clock = SteadyWaitClock());
     // Serves tick deliveries while it waits for the worker, so it never deadlocks; must not be
     // called from inside OnTimer.
     ~TAsyncTimer() override;

@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-TTimerThread::TTimerThread(TTickHandOff& HandOff) : HandOff(HandOff) {}
+TTimerThread::TTimerThread(TTickHandOff& HandOff, TWaitClock& Clock)
+    : HandOff(HandOff), Clock(Clock) {}
 
 TTimerThread::~TTimerThread() {
     Terminate();
@@ -78,8 +79,7 @@ void TTimerThread::ApplyPendingPriority() {
 bool TTimerThread::WaitInterval(std::unique_lock<std::mutex>& Lock) {
     // An absolute deadline, so that wake-ups for other reasons (a new priority, spurious ones)
     // neither end the wait nor lengthen it.
-    const auto Deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(IntervalMs.load());
+    const auto Deadline = Clock.Now() + std::chrono::milliseconds(IntervalMs.load());
     for (;;) {
         ApplyPendingPriority();
         if (WakeSignalled) {
@@ -87,8 +87,8 @@ bool TTimerThread::WaitInterval(std::unique_lock<std::mutex>& Lock) {
             return false;
         }
         if (Terminated.load()) return false;
-        if (std::chrono::steady_clock::now() >= Deadline) return true;
-        WakeCv.wait_until(Lock, Deadline);
+        if (Clock.Now() >= Deadline) return true;
+        Clock.WaitUntil(WakeCv, Lock, Deadline);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "timer/ThreadPriority.h"
 #include "timer/TickHandOff.h"
+#include "timer/WaitClock.h"
 
 // The worker of a thread-driven timer and the flags it shares with the owner thread. The worker
 // waits for the interval, then hands the tick to the owner thread through the hand-off and
@@ -17,7 +18,8 @@
 // but the worker itself (properties, OnTick, OnError, destruction) belongs to the owner thread.
 class TTimerThread {
 public:
-    explicit TTimerThread(TTickHandOff& HandOff);
+    // The intervals are measured by Clock, which must outlive the timer.
+    explicit TTimerThread(TTickHandOff& HandOff, TWaitClock& Clock = SteadyWaitClock());
     // Ends the worker like Terminate().
     ~TTimerThread();
     TTimerThread(const TTimerThread&) = delete;
@@ -57,6 +59,7 @@ private:
     void Tick(std::exception_ptr& Failure);
 
     TTickHandOff& HandOff;
+    TWaitClock& Clock;
 
     std::mutex M;
     std::condition_variable WakeCv;  // worker waits here: wake event, resume, priority, end

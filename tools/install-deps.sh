@@ -18,6 +18,7 @@ PACKAGES=(
   librtmidi-dev jackd2  # MIDI devices; JACK's dummy driver in tests
   libebur128-dev sox  # loudness of rendered files
   desktop-file-utils appstream  # validating the installed desktop files
+  file lintian  # the Debian package: its library dependencies, and checking it
 )
 
 missing=()

@@ -224,6 +224,14 @@ TEST_F(LiveWindow, PortMenusLeaveOutRuvosOwnPorts) {
     EXPECT_EQ(Window->SelectMidiOutput({}), QString());
 }
 
+// Nanoseconds the calling thread has spent ready to run but waiting for a processor (the
+// kernel's scheduler statistics); 0 where the kernel does not keep them.
+int64_t RunQueueWaitNs() {
+    std::ifstream Stat("/proc/thread-self/schedstat");
+    int64_t OnCpu = 0, Waited = 0;
+    return Stat >> OnCpu >> Waited ? Waited : 0;
+}
+
 // In every mode: each builds its own objects for a note (mode 1 a cube per note).
 class LiveFlood : public LiveWindow, public ::testing::WithParamInterface<int> {};
 
@@ -254,15 +262,22 @@ TEST_P(LiveFlood, NeitherBlocksTheGuiNorGrowsMemory) {
         }
         Sent = true;
     });
-    // The GUI thread keeps serving its events all the while.
+    // The GUI thread keeps serving its events all the while. Its own gap leaves out the time
+    // it stood ready while other programs had the processors: what the program holds it for.
     auto Last = std::chrono::steady_clock::now();
+    int64_t LastWaitNs = RunQueueWaitNs();
     std::chrono::steady_clock::duration LongestGap{};
+    std::chrono::nanoseconds LongestOwnGap{};
     long KbPeak = KbBefore;
     QTimer Heartbeat;
     QObject::connect(&Heartbeat, &QTimer::timeout, [&] {
         const auto Now = std::chrono::steady_clock::now();
+        const int64_t WaitNs = RunQueueWaitNs();
         LongestGap = std::max(LongestGap, Now - Last);
+        LongestOwnGap = std::max(LongestOwnGap, std::chrono::nanoseconds(Now - Last) -
+                                                    std::chrono::nanoseconds(WaitNs - LastWaitNs));
         Last = Now;
+        LastWaitNs = WaitNs;
         KbPeak = std::max(KbPeak, ResidentKb());
     });
     Heartbeat.start(10);
@@ -279,23 +294,28 @@ TEST_P(LiveFlood, NeitherBlocksTheGuiNorGrowsMemory) {
     const uint64_t Shown = Window->LiveStage.NotesShown() - ShownBefore;
     const long long GapMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(LongestGap).count();
+    const long long OwnGapMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(LongestOwnGap).count();
     // Arrived counts the note-ons the MIDI thread saw. When it is late for JACK's cycle (the
     // server logs xruns), some messages come with another one's status: a note-off as a
     // note-on or the other way round, so that up to a few per cent more or fewer arrive.
     std::printf("flood, mode %d: %llu note-ons arrived of the 100000 sent, %llu shown, %llu "
-                "dropped; longest GUI gap %lld ms; memory +%ld kB\n",
+                "dropped; longest GUI gap %lld ms, %lld ms of it the program's; memory "
+                "+%ld kB\n",
                 GetParam(), (unsigned long long)Arrived, (unsigned long long)Shown,
-                (unsigned long long)Queue.Dropped(), GapMs, KbPeak - KbBefore);
+                (unsigned long long)Queue.Dropped(), GapMs, OwnGapMs, KbPeak - KbBefore);
     RecordProperty("NotesArrived", std::to_string(Arrived));
     RecordProperty("NotesShown", std::to_string(Shown));
     RecordProperty("LongestGuiGapMs", std::to_string(GapMs));
+    RecordProperty("LongestOwnGuiGapMs", std::to_string(OwnGapMs));
     // How much of the flood the MIDI system carries depends on the machine's load.
     EXPECT_GT(Arrived, 2 * Queue.Capacity()) << "the flood did not reach Ruvo's port";
     // Each tick shows a bounded number of notes, so a frame draws a few hundred new objects
     // at most. The longest gap was 140 ms here, with or without the sanitizers, and 250 ms
     // with another test beside it on the 2 cores; mode 1's thousands of cubes held the GUI
-    // thread for up to half a second, and 930 ms under the sanitizers.
-    EXPECT_LT(LongestGap, 400ms);
+    // thread for up to half a second, and 930 ms under the sanitizers. A busy machine adds
+    // its own waits (over 400 ms under the sanitizers), which the program's gap leaves out.
+    EXPECT_LT(LongestOwnGap, 400ms);
     // Objects for the shown notes and the synthesizer's voices; nothing grows with the flood.
     // The address sanitizer keeps what is freed for a while, so there memory grows with every
     // frame's allocations (up to 50 MB in mode 2) and says nothing of the flood.

@@ -36,8 +36,9 @@ for f in bin/ruvo bin/ruvo-render bin/ruvo-notes bin/ruvo-wav \
          share/ruvo/Rh.hlp share/ruvo/about.jpg share/ruvo/splash.jpg share/ruvo/demo.mid \
          share/applications/$APP_ID.desktop share/metainfo/$APP_ID.metainfo.xml \
          share/icons/hicolor/scalable/apps/$APP_ID.svg \
-         share/man/man1/ruvo.1 share/man/man1/ruvo-render.1 share/man/man1/ruvo-notes.1 \
-         share/man/man1/ruvo-wav.1; do
+         share/man/man1/ruvo.1.gz share/man/man1/ruvo-render.1.gz \
+         share/man/man1/ruvo-notes.1.gz share/man/man1/ruvo-wav.1.gz \
+         share/doc/ruvo/copyright share/doc/ruvo/changelog.gz; do
   [ -e "$PREFIX/$f" ] || fail "not installed: $f"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -49,8 +50,8 @@ check "desktop-file-validate" desktop-file-validate "$share/applications/$APP_ID
 check "appstreamcli validate" appstreamcli validate --no-net "$share/metainfo/$APP_ID.metainfo.xml"
 grep -q '^Exec=ruvo %f$' "$share/applications/$APP_ID.desktop" || fail "Exec line"
 if command -v groff >/dev/null; then
-  for page in "$share"/man/man1/*.1; do
-    warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+  for page in "$share"/man/man1/*.1.gz; do
+    warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
     [ -z "$warnings" ] || fail "man page $page: $warnings"
   done
 fi

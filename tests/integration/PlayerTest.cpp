@@ -348,21 +348,38 @@ TEST_F(Player, EveryBuildStartsWithAnEmptyBarAndEveryOpenWithTheSeekBarAtZero) {
     Window->Rewind1->trigger();
     ASSERT_TRUE(WaitFor([&] { return Window->ProgressBar1->value() > 0; }, 5000));
 
-    // The values the bar shows while the second build paints it.
-    struct TBarPaints : QObject {
+    // What the bar holds when the second build shows it, and at each paint; and every value
+    // the build sets. Qt paints a window that composes an OpenGL view at most once a frame
+    // (a repaint() within a frame of the last one waits for the event loop), so a short
+    // build may paint only its end, or not at all: a paint may show any value the build has
+    // set, but never one it has not.
+    struct TBarEvents : QObject {
         QProgressBar* Bar = nullptr;
-        std::vector<int> Values;
+        std::vector<std::pair<char, int>> Seen;  // 'S' shown, 'P' painted, 'V' value set
         bool eventFilter(QObject*, QEvent* Event) override {
-            if (Event->type() == QEvent::Paint) Values.push_back(Bar->value());
+            if (Event->type() == QEvent::Show) Seen.emplace_back('S', Bar->value());
+            if (Event->type() == QEvent::Paint) Seen.emplace_back('P', Bar->value());
             return false;
         }
-    } Paints;
-    Paints.Bar = Window->ProgresSBarRM;
-    Window->ProgresSBarRM->installEventFilter(&Paints);
+    } Events;
+    Events.Bar = Window->ProgresSBarRM;
+    Window->ProgresSBarRM->installEventFilter(&Events);
+    const QMetaObject::Connection Set = QObject::connect(
+        Window->ProgresSBarRM, &QProgressBar::valueChanged,
+        [&](int Value) { Events.Seen.emplace_back('V', Value); });
     Open(DemoPath());
-    Window->ProgresSBarRM->removeEventFilter(&Paints);
-    ASSERT_FALSE(Paints.Values.empty());
-    EXPECT_LE(Paints.Values.front(), 0) << "the previous build's end showed first";
+    QObject::disconnect(Set);
+    Window->ProgresSBarRM->removeEventFilter(&Events);
+    ASSERT_FALSE(Events.Seen.empty());
+    EXPECT_EQ(Events.Seen.front().first, 'S');
+    EXPECT_LE(Events.Seen.front().second, 0) << "the previous build's end showed first";
+    int LastSet = -1;
+    for (const auto& [Kind, Value] : Events.Seen) {
+        if (Kind == 'V') LastSet = Value;
+        if (Kind == 'P') {
+            EXPECT_EQ(Value, LastSet) << "a paint showed what the build never set";
+        }
+    }
     EXPECT_EQ(Window->ProgressBar1->value(), 0);
 }
 

@@ -48,10 +48,31 @@ TMediaPlayerOptions WithClock(TAudioClock Clock) {
     return O;
 }
 
-// One player on the silent clock for the whole program: the SoundFont loads once.
+// The silent clock's time, stepped by the test; read by the player's threads.
+class TSteppedClock {
+public:
+    Clock::time_point Now() const { return Clock::time_point(std::chrono::microseconds(FUs)); }
+    void Step(std::chrono::milliseconds Ms) { FUs += std::chrono::microseconds(Ms).count(); }
+
+private:
+    std::atomic<int64_t> FUs{1000000};
+};
+
+// Polls until Done holds; false after a while that only a hang reaches.
+bool Eventually(const std::function<bool()>& Done) {
+    for (int I = 0; I < 10000 && !Done(); ++I) std::this_thread::sleep_for(1ms);
+    return Done();
+}
+
+// One player on the silent clock for the whole program: the SoundFont loads once. Its time
+// is the stepped clock's, so positions are exact whatever the machine's load.
 class SilentPlayerTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { Player = new TMediaPlayer(WithClock(TAudioClock::Silent)); }
+    static void SetUpTestSuite() {
+        TMediaPlayerOptions Options = WithClock(TAudioClock::Silent);
+        Options.Now = [] { return Time.Now(); };
+        Player = new TMediaPlayer(Options);
+    }
     static void TearDownTestSuite() {
         delete Player;
         Player = nullptr;
@@ -61,8 +82,10 @@ protected:
         Player->SetTimeFormatMilliseconds();
     }
     static TMediaPlayer* Player;
+    static TSteppedClock Time;
 };
 TMediaPlayer* SilentPlayerTest::Player = nullptr;
+TSteppedClock SilentPlayerTest::Time;
 
 TEST_F(SilentPlayerTest, OpensAtZeroWithTheLengthOfTheTempoMap) {
     EXPECT_TRUE(Player->IsOpen());
@@ -73,48 +96,38 @@ TEST_F(SilentPlayerTest, OpensAtZeroWithTheLengthOfTheTempoMap) {
     EXPECT_FALSE(Player->HasSoundDevice());
 }
 
-TEST_F(SilentPlayerTest, PlayAdvancesWithRealTimeStopHoldsAndPlayResumes) {
+TEST_F(SilentPlayerTest, PlayAdvancesWithTheClockStopHoldsAndPlayResumes) {
     // Play returns once the song's presets are in (the open loads them on a thread of its
     // own), and the song starts then.
     Player->Play();
-    const Clock::time_point Start = Clock::now();
-    std::this_thread::sleep_for(1s);
+    Time.Step(1000ms);
     const int32_t Played = Player->Position();
-    const auto Elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - Start);
-    EXPECT_NEAR(Played, Elapsed.count(), 60);
+    EXPECT_EQ(Played, 1000);
 
     Player->Stop();
     const int32_t Held = Player->Position();
     EXPECT_GE(Held, Played);
-    std::this_thread::sleep_for(300ms);
+    Time.Step(300ms);
     EXPECT_EQ(Player->Position(), Held);
     EXPECT_FALSE(Player->IsPlaying());
 
     Player->Play();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_NEAR(Player->Position(), Held + 300, 60);
+    Time.Step(300ms);
+    EXPECT_EQ(Player->Position(), Held + 300);
     Player->Stop();
 }
 
-TEST_F(SilentPlayerTest, PositionIsTheRealTimeSincePlayAtTheMomentOfReading) {
-    // Every read lies within the real time elapsed since Play, to the millisecond; a position
-    // the renderer publishes every few milliseconds lags behind it.
-    using std::chrono::duration_cast;
-    using std::chrono::microseconds;
+TEST_F(SilentPlayerTest, PositionIsTheClockSincePlayAtTheMomentOfReading) {
+    // Every read gives the clock's time since Play, though the renderer may not have caught
+    // up with it yet: a position the renderer publishes every few milliseconds lags behind.
+    // A millisecond is 44.1 samples, and whole samples are counted: a read may fall 1 short.
     Player->SetPosition(10000);
-    const Clock::time_point Called = Clock::now();
     Player->Play();
-    const Clock::time_point Returned = Clock::now();
-    for (int I = 0; I < 50; ++I) {
-        std::this_thread::sleep_for(1ms);
-        const Clock::time_point Before = Clock::now();
+    for (int I = 1; I <= 50; ++I) {
+        Time.Step(1ms);
         const int32_t Position = Player->Position();
-        const Clock::time_point After = Clock::now();
-        const int64_t Least = duration_cast<microseconds>(Before - Returned).count() / 1000;
-        const int64_t Most = duration_cast<microseconds>(After - Called).count() / 1000 + 1;
-        EXPECT_GE(Position - 10000, Least - 1) << "read " << I;
-        EXPECT_LE(Position - 10000, Most) << "read " << I;
+        EXPECT_GE(Position, 10000 + I - 1) << "read " << I;
+        EXPECT_LE(Position, 10000 + I) << "read " << I;
     }
     Player->Stop();
 }
@@ -122,25 +135,24 @@ TEST_F(SilentPlayerTest, PositionIsTheRealTimeSincePlayAtTheMomentOfReading) {
 TEST_F(SilentPlayerTest, SeekWhileStoppedLandsOnTheTargetAndPlayStartsThere) {
     Player->SetPosition(30000);
     EXPECT_EQ(Player->Position(), 30000);
-    std::this_thread::sleep_for(200ms);
+    Time.Step(200ms);
     EXPECT_EQ(Player->Position(), 30000);
     Player->Play();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_NEAR(Player->Position(), 30300, 60);
+    Time.Step(300ms);
+    EXPECT_EQ(Player->Position(), 30300);
     Player->Stop();
 }
 
 TEST_F(SilentPlayerTest, SeekWhilePlayingLandsOnTheTargetAndPlaysOn) {
     Player->Play();
-    std::this_thread::sleep_for(200ms);
+    Time.Step(200ms);
     Player->SetPosition(45000);
-    EXPECT_GE(Player->Position(), 45000);
-    EXPECT_LT(Player->Position(), 45000 + 30);
+    EXPECT_EQ(Player->Position(), 45000);
     EXPECT_TRUE(Player->IsPlaying());
-    std::this_thread::sleep_for(300ms);
-    EXPECT_NEAR(Player->Position(), 45300, 60);
+    Time.Step(300ms);
+    EXPECT_EQ(Player->Position(), 45300);
     Player->Rewind();
-    EXPECT_LT(Player->Position(), 30);
+    EXPECT_EQ(Player->Position(), 0);
     Player->Stop();
 }
 
@@ -155,14 +167,16 @@ TEST_F(SilentPlayerTest, StaysAtTheEndWhenTheSongFinishes) {
     const int32_t Length = Player->Length();
     Player->SetPosition(Length - 200);
     Player->Play();
-    std::this_thread::sleep_for(500ms);
+    Time.Step(500ms);
     EXPECT_EQ(Player->Position(), Length);
-    EXPECT_FALSE(Player->IsPlaying());
-    std::this_thread::sleep_for(100ms);
+    // The silent clock's thread renders the end and stops the song.
+    EXPECT_TRUE(Eventually([&] { return !Player->IsPlaying(); }));
+    Time.Step(100ms);
     EXPECT_EQ(Player->Position(), Length);
     // Play at the end ends at once and stays.
     Player->Play();
-    std::this_thread::sleep_for(50ms);
+    Time.Step(50ms);
+    EXPECT_TRUE(Eventually([&] { return !Player->IsPlaying(); }));
     EXPECT_EQ(Player->Position(), Length);
 }
 
@@ -273,7 +287,6 @@ TEST(MediaPlayerTest, DestructionDuringPlaybackOrSoundFontLoadIsClean) {
     {
         TMediaPlayer Player(WithClock(TAudioClock::Silent));  // freed while the font loads
     }
-    const Clock::time_point Start = Clock::now();
     {
         TMediaPlayer Player(WithClock(TAudioClock::Silent));
         Player.Open(DemoSong());  // freed while the song's presets load
@@ -285,7 +298,7 @@ TEST(MediaPlayerTest, DestructionDuringPlaybackOrSoundFontLoadIsClean) {
         std::this_thread::sleep_for(200ms);
         EXPECT_GT(Player.Position(), 0);
     }
-    EXPECT_LT(Clock::now() - Start, 20s);
+    // A destructor that hangs is reported, with every thread's stack, by the hang watch.
 }
 
 // Closing the program right after its start must not wait for the SoundFont to finish loading

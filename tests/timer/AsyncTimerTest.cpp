@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "SteppedWaitClock.h"
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -61,24 +63,30 @@ protected:
 };
 
 TEST_F(AsyncTimerTest, FirstTickComesOneIntervalAfterEnablingOnTheGuiThread) {
-    TAsyncTimer Timer;
+    TSteppedWaitClock Time;
+    TAsyncTimer Timer(nullptr, Time);
     EXPECT_FALSE(Timer.Enabled());
     EXPECT_EQ(Timer.Interval(), 1000);
     EXPECT_EQ(Timer.ThreadPriority(), TThreadPriority::tpNormal);
 
+    std::vector<int64_t> TickMs;
     std::vector<std::pair<TAsyncTimer*, QThread*>> Calls;
     Timer.OnTimer = [&](TAsyncTimer* Sender) {
-        Ticks.push_back(Clock::now());
+        TickMs.push_back(Time.Ms());
         Calls.emplace_back(Sender, QThread::currentThread());
     };
     Timer.SetInterval(100);
     Timer.SetThreadPriority(TThreadPriority::tpTimeCritical);
-    const auto Enabled = Clock::now();
     Timer.SetEnabled(true);
-    ASSERT_TRUE(RunUntilTicks(3));
-    EXPECT_GE(Ticks[0] - Enabled, 100ms);
-    EXPECT_GE(Ticks[1] - Ticks[0], 100ms);
-    EXPECT_GE(Ticks[2] - Ticks[1], 100ms);
+    // Each step, once the worker waits for the next deadline: it gives one tick.
+    for (int64_t Deadline = 100; Deadline <= 300; Deadline += 100) {
+        ASSERT_TRUE(RunUntil([&] { return Time.WaitingUntilMs() == Deadline; }, kPatience));
+        Time.Step(99ms);
+        ASSERT_TRUE(RunUntil([&] { return Time.WaitingForLater(); }, kPatience));
+        Time.Step(1ms);
+    }
+    ASSERT_TRUE(RunUntil([&] { return TickMs.size() >= 3; }, kPatience));
+    EXPECT_EQ(TickMs, (std::vector<int64_t>{100, 200, 300}));
     for (auto [Sender, Thread] : Calls) {
         EXPECT_EQ(Sender, &Timer);
         EXPECT_EQ(Thread, QCoreApplication::instance()->thread());
@@ -115,16 +123,20 @@ TEST_F(AsyncTimerTest, DisablingInsideTheHandlerLetsItFinishAndEndsTicks) {
 }
 
 TEST_F(AsyncTimerTest, DisablingAndEnablingWithinAnIntervalStartsAFullIntervalAnew) {
-    TAsyncTimer Timer;
-    CountTicks(Timer);
+    TSteppedWaitClock Time;
+    TAsyncTimer Timer(nullptr, Time);
+    std::vector<int64_t> TickMs;
+    Timer.OnTimer = [&](TAsyncTimer*) { TickMs.push_back(Time.Ms()); };
     Timer.SetInterval(300);
     Timer.SetEnabled(true);
-    RunFor(150ms);
+    ASSERT_TRUE(RunUntil([&] { return Time.WaitingUntilMs() == 300; }, kPatience));
+    Time.Step(150ms);
     Timer.SetEnabled(false);
-    const auto Reenabled = Clock::now();
     Timer.SetEnabled(true);
-    ASSERT_TRUE(RunUntilTicks(1));
-    EXPECT_GE(Ticks[0] - Reenabled, 300ms);
+    ASSERT_TRUE(RunUntil([&] { return Time.WaitingUntilMs() == 450; }, kPatience));
+    Time.Step(300ms);
+    ASSERT_TRUE(RunUntil([&] { return !TickMs.empty(); }, kPatience));
+    EXPECT_EQ(TickMs, std::vector<int64_t>{450});
 }
 
 TEST_F(AsyncTimerTest, DestroyingWhileATickWaitsForABusyGuiThreadDropsTheTick) {
@@ -134,9 +146,7 @@ TEST_F(AsyncTimerTest, DestroyingWhileATickWaitsForABusyGuiThreadDropsTheTick) {
     Timer->SetInterval(10);
     Timer->SetEnabled(true);
     std::this_thread::sleep_for(300ms);  // busy: the worker sits in its delivery meanwhile
-    const auto Start = Clock::now();
-    Timer.reset();
-    EXPECT_LT(Clock::now() - Start, kPatience);
+    Timer.reset();  // a destructor that hung would show in the hang watch
     RunFor(50ms);
     EXPECT_EQ(Calls, 0);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FakeGuiThread.h"
+#include "SteppedWaitClock.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -17,7 +18,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-// Generous: the machine may be loaded, so only "never sooner" bounds are tight.
+// How long a wait for the worker may take before the test gives up: only a hang reaches it.
 constexpr milliseconds kPatience = 5s;
 
 class TimerThreadTest : public ::testing::Test {
@@ -34,19 +35,45 @@ protected:
     std::vector<Clock::time_point> Ticks;
 };
 
-TEST_F(TimerThreadTest, FirstTickComesOneFullIntervalAfterEnablingOnTheOwnerThread) {
+// The same on a clock the test steps: each tick is recorded with the clock's time in ms.
+class SteppedTimerTest : public ::testing::Test {
+protected:
+    void CountTicks() {
+        Timer.OnTick = [this] { Ticks.push_back(Time.Ms()); };
+    }
+    // Serves the worker until it waits for the deadline DeadlineMs.
+    void AwaitWaitUntil(int64_t DeadlineMs) {
+        ASSERT_TRUE(Gui.RunUntil([&] { return Time.WaitingUntilMs() == DeadlineMs; }, kPatience))
+            << "the worker waits until " << Time.WaitingUntilMs() << ", not " << DeadlineMs;
+    }
+    // Steps the clock, then serves the worker until it waits for a deadline still to come:
+    // every tick the step brought has been handled then.
+    void Advance(milliseconds Step) {
+        Time.Step(Step);
+        ASSERT_TRUE(Gui.RunUntil([&] { return Time.WaitingForLater(); }, kPatience));
+    }
+
+    TFakeGuiThread Gui;
+    TSteppedWaitClock Time;
+    TTimerThread Timer{Gui, Time};  // declared after Gui and Time: ends before them
+    std::vector<int64_t> Ticks;
+};
+
+TEST_F(SteppedTimerTest, FirstTickComesOneFullIntervalAfterEnablingOnTheOwnerThread) {
     std::vector<std::thread::id> Threads;
     Timer.OnTick = [&] {
-        Ticks.push_back(Clock::now());
+        Ticks.push_back(Time.Ms());
         Threads.push_back(std::this_thread::get_id());
     };
     Timer.SetInterval(100);
-    const auto Enabled = Clock::now();
     Timer.SetEnabled(true);
-    ASSERT_TRUE(RunUntilTicks(3));
-    EXPECT_GE(Ticks[0] - Enabled, 100ms);
-    EXPECT_GE(Ticks[1] - Ticks[0], 100ms);
-    EXPECT_GE(Ticks[2] - Ticks[1], 100ms);
+    AwaitWaitUntil(100);
+    Advance(99ms);
+    EXPECT_TRUE(Ticks.empty());
+    Advance(1ms);
+    Advance(100ms);
+    Advance(100ms);
+    EXPECT_EQ(Ticks, (std::vector<int64_t>{100, 200, 300}));
     for (auto Id : Threads) EXPECT_EQ(Id, std::this_thread::get_id());
 }
 
@@ -93,66 +120,72 @@ TEST_F(TimerThreadTest, DisablingInsideTheHandlerLetsItFinishAndEndsTicks) {
     EXPECT_EQ(Log, (std::vector<std::string>{"begin", "end"}));
 }
 
-TEST_F(TimerThreadTest, DisablingAndEnablingWithinAnIntervalStartsAFullIntervalAnew) {
+TEST_F(SteppedTimerTest, DisablingAndEnablingWithinAnIntervalStartsAFullIntervalAnew) {
     CountTicks();
     Timer.SetInterval(300);
     Timer.SetEnabled(true);
-    Gui.RunFor(150ms);
+    AwaitWaitUntil(300);
+    Advance(150ms);
     Timer.SetEnabled(false);
-    const auto Reenabled = Clock::now();
     Timer.SetEnabled(true);
-    ASSERT_TRUE(RunUntilTicks(1));
-    EXPECT_GE(Ticks[0] - Reenabled, 300ms);  // the interrupted wait gave no tick
+    AwaitWaitUntil(450);
+    Advance(150ms);  // the interrupted wait's deadline gives no tick
+    EXPECT_TRUE(Ticks.empty());
+    Advance(150ms);
+    EXPECT_EQ(Ticks, std::vector<int64_t>{450});
 }
 
-TEST_F(TimerThreadTest, EnablingAnEnabledTimerKeepsItsInterval) {
+TEST_F(SteppedTimerTest, EnablingAnEnabledTimerKeepsItsInterval) {
     CountTicks();
     Timer.SetInterval(600);
-    const auto Enabled = Clock::now();
     Timer.SetEnabled(true);
-    Gui.RunFor(300ms);
+    AwaitWaitUntil(600);
+    Advance(300ms);
     Timer.SetEnabled(true);
-    ASSERT_TRUE(RunUntilTicks(1));
-    EXPECT_GE(Ticks[0] - Enabled, 600ms);
-    EXPECT_LT(Ticks[0] - Enabled, 900ms);  // a restart would give 900 or later
+    Advance(300ms);  // a restart would tick at 900
+    EXPECT_EQ(Ticks, std::vector<int64_t>{600});
 }
 
-TEST_F(TimerThreadTest, NewIntervalIsTakenUpAtTheNextWait) {
+TEST_F(SteppedTimerTest, NewIntervalIsTakenUpAtTheNextWait) {
     CountTicks();
     Timer.SetInterval(500);
-    const auto Enabled = Clock::now();
     Timer.SetEnabled(true);
-    Gui.RunFor(100ms);
+    AwaitWaitUntil(500);
+    Advance(100ms);
     Timer.SetInterval(40);
-    ASSERT_TRUE(RunUntilTicks(2));
-    EXPECT_GE(Ticks[0] - Enabled, 500ms);  // the wait under way kept its time-out
-    EXPECT_GE(Ticks[1] - Ticks[0], 40ms);
-    EXPECT_LT(Ticks[1] - Ticks[0], 500ms);
+    Advance(400ms);  // the wait under way kept its time-out
+    Advance(40ms);
+    EXPECT_EQ(Ticks, (std::vector<int64_t>{500, 540}));
 }
 
-TEST_F(TimerThreadTest, NextIntervalStartsAfterTheHandlerReturned) {
-    std::vector<Clock::time_point> Begins, Ends;
+TEST_F(SteppedTimerTest, NextIntervalStartsAfterTheHandlerReturned) {
+    std::vector<int64_t> Begins;
     Timer.OnTick = [&] {
-        Begins.push_back(Clock::now());
-        std::this_thread::sleep_for(120ms);  // longer than the interval
-        Ends.push_back(Clock::now());
+        Begins.push_back(Time.Ms());
+        Time.Step(120ms);  // longer than the interval
     };
     Timer.SetInterval(40);
     Timer.SetEnabled(true);
-    ASSERT_TRUE(Gui.RunUntil([&] { return Ends.size() >= 3; }, kPatience));
-    for (size_t I = 1; I < Begins.size(); ++I) EXPECT_GE(Begins[I] - Ends[I - 1], 40ms) << I;
+    AwaitWaitUntil(40);
+    Advance(40ms);
+    AwaitWaitUntil(200);
+    Advance(40ms);
+    Advance(40ms);
+    EXPECT_EQ(Begins, (std::vector<int64_t>{40, 200, 360}));
 }
 
-TEST_F(TimerThreadTest, IntervalZeroWhileRunningTicksAsFastAsTheyAreHandled) {
+TEST_F(SteppedTimerTest, IntervalZeroWhileRunningTicksAsFastAsTheyAreHandled) {
     Timer.OnTick = [&] {
-        Ticks.push_back(Clock::now());
+        Ticks.push_back(Time.Ms());
         Timer.SetInterval(0);
     };
     Timer.SetInterval(200);
     Timer.SetEnabled(true);
-    ASSERT_TRUE(RunUntilTicks(1));
-    // At 200 ms a tick this would take four seconds.
-    EXPECT_TRUE(Gui.RunUntil([&] { return Ticks.size() >= 21; }, 2s));
+    AwaitWaitUntil(200);
+    Time.Step(200ms);
+    // The clock stands still from here: at 200 ms a tick, the second tick would never come.
+    ASSERT_TRUE(Gui.RunUntil([&] { return Ticks.size() >= 21; }, kPatience));
+    EXPECT_EQ(Ticks, std::vector<int64_t>(Ticks.size(), 200));
 }
 
 TEST_F(TimerThreadTest, ErrorInTheHandlerEndsTheWorkerAndIsReportedOnTheOwnerThread) {
@@ -187,49 +220,60 @@ TEST_F(TimerThreadTest, ErrorInTheHandlerEndsTheWorkerAndIsReportedOnTheOwnerThr
 // Destruction must end the worker from every state without running the handler again.
 struct TTerminateCase {
     const char* Name;
-    std::function<void(TTimerThread&, TFakeGuiThread&)> Reach;
+    std::function<void(TTimerThread&, TFakeGuiThread&, TSteppedWaitClock&)> Reach;
     friend void PrintTo(const TTerminateCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 class TerminateTest : public ::testing::TestWithParam<TTerminateCase> {};
 
 TEST_P(TerminateTest, EndsTheWorkerWithoutFurtherTicks) {
+    // The clock stands still while the worker ends: an end that waited for a deadline would
+    // hang (and the hang watch would show where).
     TFakeGuiThread Gui;
-    auto Timer = std::make_unique<TTimerThread>(Gui);
+    TSteppedWaitClock Time;
+    auto Timer = std::make_unique<TTimerThread>(Gui, Time);
     int Ticks = 0;
     Timer->OnTick = [&] { ++Ticks; };
-    GetParam().Reach(*Timer, Gui);
+    GetParam().Reach(*Timer, Gui, Time);
     const int TicksBefore = Ticks;
-    const auto Start = Clock::now();
     Timer->Terminate();
     EXPECT_TRUE(Timer->Ended());
     Timer.reset();
-    EXPECT_LT(Clock::now() - Start, kPatience);
     EXPECT_EQ(Ticks, TicksBefore);
     Gui.RunFor(50ms);  // nothing left behind for the owner thread either
     EXPECT_EQ(Ticks, TicksBefore);
 }
 
+// Serves the worker until it waits for the deadline DeadlineMs.
+bool WaitsUntil(TFakeGuiThread& Gui, TSteppedWaitClock& Time, int64_t DeadlineMs) {
+    return Gui.RunUntil([&] { return Time.WaitingUntilMs() == DeadlineMs; }, kPatience);
+}
+
 const TTerminateCase kTerminateCases[] = {
-    {"NeverEnabled", [](TTimerThread&, TFakeGuiThread&) {}},
+    {"NeverEnabled", [](TTimerThread&, TFakeGuiThread&, TSteppedWaitClock&) {}},
     {"Asleep",
-     [](TTimerThread& Timer, TFakeGuiThread& Gui) {
+     [](TTimerThread& Timer, TFakeGuiThread& Gui, TSteppedWaitClock& Time) {
          Timer.SetInterval(10);
          Timer.SetEnabled(true);
-         Gui.RunFor(50ms);
+         ASSERT_TRUE(WaitsUntil(Gui, Time, 10));
+         Time.Step(10ms);
+         ASSERT_TRUE(WaitsUntil(Gui, Time, 20));  // after a tick
          Timer.SetEnabled(false);
-         Gui.RunFor(50ms);
+         Time.Step(10ms);  // the wait ends, and the worker, disabled, goes to sleep
+         ASSERT_TRUE(Gui.RunUntil([&] { return Time.WaitingUntilMs() < 0; }, kPatience));
      }},
     {"WaitingALongInterval",
-     [](TTimerThread& Timer, TFakeGuiThread& Gui) {
+     [](TTimerThread& Timer, TFakeGuiThread& Gui, TSteppedWaitClock& Time) {
          Timer.SetInterval(60000);
          Timer.SetEnabled(true);
-         Gui.RunFor(20ms);
+         ASSERT_TRUE(WaitsUntil(Gui, Time, 60000));
      }},
     {"TickWaitingForABusyOwner",
-     [](TTimerThread& Timer, TFakeGuiThread& Gui) {
+     [](TTimerThread& Timer, TFakeGuiThread& Gui, TSteppedWaitClock& Time) {
          Timer.SetInterval(10);
          Timer.SetEnabled(true);
+         ASSERT_TRUE(WaitsUntil(Gui, Time, 10));
+         Time.Step(10ms);
          // The owner does not serve: the worker blocks in its delivery.
          const auto Deadline = Clock::now() + kPatience;
          while (Gui.InvocationCount() == 0 && Clock::now() < Deadline)
@@ -293,16 +337,15 @@ INSTANTIATE_TEST_SUITE_P(Levels, PriorityTest,
                                            TThreadPriority::tpTimeCritical),
                          PriorityName);
 
-TEST_F(TimerThreadTest, NewPriorityReachesAWaitingWorkerWithoutEndingItsWait) {
+TEST_F(SteppedTimerTest, NewPriorityReachesAWaitingWorkerWithoutEndingItsWait) {
     CountTicks();
     Timer.SetInterval(400);
-    const auto Enabled = Clock::now();
     Timer.SetEnabled(true);
-    Gui.RunFor(100ms);
+    AwaitWaitUntil(400);
+    Advance(100ms);
     Timer.SetPriority(TThreadPriority::tpLower);
-    ASSERT_TRUE(RunUntilTicks(1));
-    EXPECT_GE(Ticks[0] - Enabled, 400ms);
-    EXPECT_LT(Ticks[0] - Enabled, 900ms);  // not restarted by the priority change
+    Advance(300ms);  // not restarted by the priority change
+    EXPECT_EQ(Ticks, std::vector<int64_t>{400});
     EXPECT_EQ(Gui.LastWorkerScheduling(), SchedulingOf(TThreadPriority::tpLower));
 }
 

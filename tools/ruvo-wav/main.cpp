@@ -15,11 +15,18 @@
 
 namespace {
 
+constexpr const char* Help =
+    "usage: ruvo-wav [--no-normalise] SONG.mid OUT.wav [TAIL_MS]\n"
+    "       ruvo-wav --help\n"
+    "\n"
+    "  --no-normalise  keep the playback gain (by default the file comes out at -16 LUFS)\n"
+    "  --help          print this text\n"
+    "\n"
+    "Exit status: 0 success, 1 bad arguments, 2 the song cannot be played or the WAV file\n"
+    "cannot be written.\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: ruvo-wav [--no-normalise] SONG.mid OUT.wav [TAIL_MS]\n"
-                 "Exit status: 0 success, 1 bad arguments, 2 the song cannot be played or the "
-                 "WAV file cannot be written.\n");
+    std::fputs(Help, stderr);
     return 1;
 }
 
@@ -39,6 +46,10 @@ int main(int Argc, char** Argv) {
     std::vector<std::string> Args;
     for (int I = 1; I < Argc; ++I) {
         const std::string A = Argv[I];
+        if (A == "--help" || A == "-h") {
+            std::fputs(Help, stdout);
+            return 0;
+        }
         if (A == "--no-normalise" || A == "--no-normalize") {
             Normalise = false;
         } else if (A.size() > 1 && A[0] == '-') {
