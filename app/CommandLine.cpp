@@ -84,6 +84,14 @@ std::vector<TOptionRow> OptionRows() {
              if (Parser.isSet(Option)) Options.MidiOut = Parser.value(Option);
              return QString();
          }});
+    Rows.push_back({QCommandLineOption(QStringLiteral("classic"),
+                                       QStringLiteral("One picture per tick for this run, "
+                                                      "as with View > Smooth Motion off.")),
+                    [](const QCommandLineParser& Parser, const QCommandLineOption& Option,
+                       TCommandLine& Options) {
+                        Options.Classic = Parser.isSet(Option);
+                        return QString();
+                    }});
     return Rows;
 }
 

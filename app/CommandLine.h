@@ -14,6 +14,7 @@ struct TCommandLine {
     double VolumeDb = 0;  // the volume for this run, in dB around the playback gain
     QString MidiIn;       // a MIDI port to show and sound live
     QString MidiOut;      // a MIDI port to play songs through instead of the synthesizer
+    bool Classic = false;  // one picture per tick for this run (View > Smooth Motion off)
 };
 
 // The outcome of reading the command line: either options to run with, or a text to print and

@@ -31,6 +31,7 @@
 #include "app/ScreenPlacement.h"
 #include "app/SeekBarText.h"
 #include "app/Settings.h"
+#include "app/SmoothView.h"
 #include "app/SoundFontChoice.h"
 #include "app/VolumeBanner.h"
 #include "app/WindowZoom.h"
@@ -254,6 +255,7 @@ void TRuvo1::CreateMenu() {
 }
 
 void TRuvo1::AddDesktopFeatures() {
+    SmoothView = new TSmoothView(*this, *View1, GLSceneViewer1, GLScene1, Visuals, Song, Sequencer);
     FullScreen = new TFullScreen(this, View1, {ZoomIn1, ZoomOut1, N1001});
     SoundFontChoice = new TSoundFontChoice(this, Realtime1, MediaPlayer1);
     new TDropTarget(this, [this](const QString& Path) { OpenSong(Path); });
@@ -396,12 +398,14 @@ void TRuvo1::FormClose() {
 
 void TRuvo1::Ontimer() {
     // Live input ticks on its own only while no song plays.
-    if (!FSongTicking && LiveMidi && LiveMidi->Running()) {
+    const bool LiveTick = !FSongTicking && LiveMidi && LiveMidi->Running();
+    if (LiveTick) {
         LiveMidi->Ontimer();
     } else {
         LiveStage.BeforeSongTick();
         FrameClock.Ontimer();
     }
+    if (SmoothView && Timer1.Enabled()) SmoothView->AfterTick(LiveTick);
 }
 
 QString TRuvo1::SelectMidiInput(const QString& Port) {
@@ -414,7 +418,10 @@ QString TRuvo1::SelectMidiOutput(const QString& Port) {
 
 void TRuvo1::UpdateTimer() {
     const bool Wanted = FSongTicking || (LiveMidi && LiveMidi->Running());
-    if (Timer1.Enabled() != Wanted) Timer1.SetEnabled(Wanted);
+    if (Timer1.Enabled() != Wanted) {
+        Timer1.SetEnabled(Wanted);
+        if (SmoothView) SmoothView->TimerEnabled(Wanted);
+    }
 }
 
 void TRuvo1::SelectMode(int32_t Mode) {

@@ -31,6 +31,7 @@ class TFullScreen;
 class TSoundFontChoice;
 class TVolumeBanner;
 class TLiveMidi;
+class TSmoothView;
 class TMidiOutputMenu;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
@@ -61,6 +62,7 @@ public:
     std::unique_ptr<TMidiOutputMenu> MidiOutput;
 
     QWidget* GLSceneViewer1;
+    TSmoothView* SmoothView = nullptr;  // View > Smooth Motion, a child of the window
     QProgressBar* ProgresSBarRM;
     QWidget* Panel2;
     QLabel* Label1;

@@ -9,6 +9,7 @@
 #include "app/ErrorGuard.h"
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
+#include "app/SmoothView.h"
 #include "app/SoundFontChoice.h"
 #include "app/Splash.h"
 #include "scene/GLSceneViewer.h"
@@ -29,6 +30,7 @@ void ApplyCommandLine(TRuvo1& Ruvo1, const TCommandLine& Options) {
     if (Options.HasVolume) Ruvo1.SetVolume(Options.VolumeDb, false);
     if (!Options.MidiOut.isEmpty()) TellPortProblem(Ruvo1, Ruvo1.SelectMidiOutput(Options.MidiOut));
     if (!Options.MidiIn.isEmpty()) TellPortProblem(Ruvo1, Ruvo1.SelectMidiInput(Options.MidiIn));
+    if (Options.Classic) Ruvo1.SmoothView->SetOn(false, false);
     if (Options.Mode >= 1 && Options.Mode <= 4) {
         QAction* const Items[] = {Ruvo1.Sphere1, Ruvo1.N6arc1, Ruvo1.RotateSphere1, Ruvo1.Flare1};
         Items[Options.Mode - 1]->trigger();

@@ -30,8 +30,26 @@ TOfflineShow::TOfflineShow(const TShowOptions& Options, TSequencer& Sequencer)
     }
     FControl.PlayClick();
     FLengthMs = Sequencer.Length();
+    PredictNext();
+}
+
+void TOfflineShow::Tick() {
+    FClock.Ontimer();
+    if (Playing()) PredictNext();
+}
+
+void TOfflineShow::PredictNext() {
+    // As the window: the next tick is 100 ms on and animates modes 1 to 3 until half a
+    // second after the end.
+    const int32_t Next = FSong.SongTime + 100;
+    FMotion.AfterTick(FScene, FVisuals, FSong, Next, int64_t(Next) < int64_t(FLengthMs) + 500,
+                      FRandom);
 }
 
 std::vector<uint8_t> TOfflineShow::Draw() {
     return FRenderer.RenderToPixels(FScene, kDpi);
+}
+
+std::vector<uint8_t> TOfflineShow::DrawBetween(double Fraction) {
+    return FRenderer.RenderToPixels(FMotion.SceneAt(FScene, Fraction), kDpi);
 }

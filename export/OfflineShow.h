@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "export/HeadlessPlayback.h"
-#include "midi/MidiFile.h"
 #include "control/FrameClock.h"
 #include "control/PlaybackControl.h"
-#include "timeline/SongState.h"
+#include "export/HeadlessPlayback.h"
+#include "midi/MidiFile.h"
 #include "scene/GLScene.h"
 #include "scene/OffscreenRenderer.h"
+#include "timeline/SongState.h"
 #include "visuals/Random.h"
+#include "visuals/SmoothMotion.h"
 #include "visuals/Visuals.h"
 
 class TSequencer;
@@ -37,10 +38,13 @@ public:
     // False once the frame clock has stopped its timer, half a second after the song's end.
     bool Playing() const { return FView.TimerEnabled; }
     // One tick of the frame clock.
-    void Tick() { FClock.Ontimer(); }
+    void Tick();
     int32_t LengthMs() const { return FLengthMs; }
     // The present picture as RGBA bytes, rows top to bottom.
     std::vector<uint8_t> Draw();
+    // The picture at Fraction (0 to below 1) of the way from the present tick to the next,
+    // as the window draws it with Smooth Motion on; at 0 the same as Draw.
+    std::vector<uint8_t> DrawBetween(double Fraction);
 
 private:
     TRandomGenerator FRandom;
@@ -53,4 +57,7 @@ private:
     TFrameClock FClock;
     TOffscreenRenderer FRenderer;
     int32_t FLengthMs = 0;
+    TSmoothMotion FMotion;
+
+    void PredictNext();
 };

@@ -100,11 +100,17 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
     const int32_t Total = int32_t((int64_t(Summary.LengthMs) + kTailMs + kTickMs - 1) / kTickMs);
     std::vector<float> Left(static_cast<size_t>(SamplesPerTick)), Right(Left.size());
 
-    // Picture T is what the window shows from tick T to tick T + 1, so its time is T ticks;
-    // picture 0 is the scene before the first tick. The tick that stops the clock draws no
-    // picture: the sound ends there.
+    // The pictures of tick T are what the window shows from tick T to tick T + 1: the tick's
+    // own at T ticks, then (above 10 a second) the ones between, evenly on the way to the
+    // next tick. Tick 0 is the scene before the first tick. The tick that stops the clock
+    // draws no picture: the sound ends there.
+    const auto AddTickPictures = [&](int32_t Tick) {
+        for (int K = 0; K < FramesPerTick; ++K)
+            Encoder->AddPicture(Show.DrawBetween(double(K) / FramesPerTick).data(),
+                                int64_t(Tick) * FramesPerTick + K, 1);
+    };
     int64_t SoundDone = 0;
-    Encoder->AddPicture(Show.Draw().data(), 0, FramesPerTick);
+    AddTickPictures(0);
     for (int32_t Tick = 1; Show.Playing(); ++Tick) {
         if (Cancel && Cancel->load()) {
             Summary.Cancelled = true;
@@ -119,8 +125,7 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
         SoundDone += N;
         Show.Tick();
         Summary.Ticks = Tick;
-        if (Show.Playing())
-            Encoder->AddPicture(Show.Draw().data(), int64_t(Tick) * FramesPerTick, FramesPerTick);
+        if (Show.Playing()) AddTickPictures(Tick);
         if (Progress) Progress(Tick, std::max(Total, Tick));
     }
     Encoder->Finish();

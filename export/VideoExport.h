@@ -11,7 +11,7 @@ struct TVideoExportOptions {
     int32_t Mode = 1;
     uint64_t Seed = 0;
     int Width = 640, Height = 480;  // odd sizes lose their last column or row
-    int FramesPerSecond = 10;       // 10, 30 or 60
+    int FramesPerSecond = 10;       // 10 (one per tick), 30 or 60 (also pictures between)
     float FocalLength = 0;          // of the cameras; 0: the program's framing scaled to Width
     std::string SoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
     // The sound at the loudness files are published at, as ruvo-wav writes it; false keeps

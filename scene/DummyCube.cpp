@@ -4,7 +4,10 @@
 
 void TDummyCube::DeleteChildren() {
     if (FChildren.empty()) return;
-    while (!FChildren.empty()) FChildren.pop_back();
+    while (!FChildren.empty()) {
+        if (FKeepFreed) FFreed.push_back(std::move(FChildren.back()));
+        FChildren.pop_back();
+    }
     FChange->Mark();
 }
 
@@ -24,6 +27,12 @@ void TDummyCube::Free(TGLBaseSceneObject* Child) {
         --Hi;
     }
     if (Lo >= FChildren.size() || FChildren[Lo].get() != Child) return;
+    if (FKeepFreed) FFreed.push_back(std::move(FChildren[Lo]));
     FChildren.erase(FChildren.begin() + static_cast<std::ptrdiff_t>(Lo));
     FChange->Mark();
+}
+
+void TDummyCube::SetKeepFreed(bool Keep) {
+    FKeepFreed = Keep;
+    if (!Keep) FFreed.clear();
 }

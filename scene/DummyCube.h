@@ -29,6 +29,11 @@ public:
     // Frees one child; a pointer that is not a child (or null) is ignored.
     void Free(TGLBaseSceneObject* Child);
 
+    // While on, freed children are kept aside (still owned, no longer drawn) instead of
+    // destroyed, so a caller can read where each one was when it went. Off frees them.
+    void SetKeepFreed(bool Keep);
+    const std::vector<std::unique_ptr<TGLBaseSceneObject>>& Freed() const { return FFreed; }
+
     int Count() const { return static_cast<int>(FChildren.size()); }
     const std::vector<std::unique_ptr<TGLBaseSceneObject>>& Children() const { return FChildren; }
 
@@ -39,4 +44,6 @@ public:
 private:
     TSceneChange* FChange;
     std::vector<std::unique_ptr<TGLBaseSceneObject>> FChildren;
+    std::vector<std::unique_ptr<TGLBaseSceneObject>> FFreed;
+    bool FKeepFreed = false;
 };

@@ -3,13 +3,24 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 #include "scene/GLRenderer.h"
 #include "scene/GLScene.h"
 #include "scene/OpenGLError.h"
 
 TGLSceneViewer::TGLSceneViewer(TGLScene& Scene, QWidget* Parent)
-    : QOpenGLWidget(Parent), FScene(Scene), FRenderer(std::make_unique<TGLRenderer>()) {
+    : QOpenGLWidget(Parent),
+      FScene(Scene),
+      FRenderer(std::make_unique<TGLRenderer>()),
+      FFrameTimer(new QTimer(this)) {
+    // About a display frame of a 60 Hz screen. Xvfb and software GL have no vsync to wait
+    // for, so a precise timer paces the pictures; each asks for one repaint, coalesced as any
+    // other. While it runs it alone asks for pictures, so they stay evenly spaced: a tick's
+    // changes show at the next one, as a display shows them at its next refresh.
+    FFrameTimer->setTimerType(Qt::PreciseTimer);
+    FFrameTimer->setInterval(17);
+    connect(FFrameTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     // The renderer's shaders need desktop OpenGL 3.3.
     QSurfaceFormat Format = format();
     Format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -19,7 +30,9 @@ TGLSceneViewer::TGLSceneViewer(TGLScene& Scene, QWidget* Parent)
     Format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     setFormat(Format);
     // Qt merges update() requests into one paint; the scene calls this once per mark.
-    FScene.Change.OnMark = [this] { update(); };
+    FScene.Change.OnMark = [this] {
+        if (!FFrameTimer->isActive()) update();
+    };
     FScene.Change.Clear();
 }
 
@@ -57,8 +70,25 @@ void TGLSceneViewer::paintGL() {
     // Scaling the size and the DPI alike keeps the projection of a high-density screen equal
     // to that of its logical size, while the viewport covers every device pixel.
     const qreal Ratio = devicePixelRatioF();
-    FRenderer->Render(FScene, qRound(width() * Ratio), qRound(height() * Ratio),
+    bool More = false;
+    const TGLScene& Shown = FSource ? FSource(More) : FScene;
+    if (!More) FFrameTimer->stop();
+    FRenderer->Render(Shown, qRound(width() * Ratio), qRound(height() * Ratio),
                       static_cast<float>(logicalDpiX() * Ratio));
+}
+
+void TGLSceneViewer::SetFrameSource(TFrameSource Source) {
+    FSource = std::move(Source);
+    if (!FSource) FFrameTimer->stop();
+    update();
+}
+
+void TGLSceneViewer::StartFrames() {
+    if (!FSource) return;
+    if (!FFrameTimer->isActive()) {
+        FFrameTimer->start();
+        update();
+    }
 }
 
 void TGLSceneViewer::ReleaseGL() {
@@ -82,6 +112,7 @@ QString TGLSceneViewer::ContextProblem() {
     QOpenGLContext Probe;
     Probe.setFormat(QSurfaceFormat::defaultFormat());
     if (Probe.create()) return {};
-    return QStringLiteral("Cannot use OpenGL: no OpenGL context can be created here. "
-                          "The 3D view stays black.");
+    return QStringLiteral(
+        "Cannot use OpenGL: no OpenGL context can be created here. "
+        "The 3D view stays black.");
 }

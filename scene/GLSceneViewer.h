@@ -2,10 +2,12 @@
 
 #include <QOpenGLWidget>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TGLScene;
 class TGLRenderer;
+class QTimer;
 
 // The 3D view: shows a scene through the scene's viewer camera. Changes to the scene only mark
 // it; the view repaints once when Qt next handles paint events, however many marks came in.
@@ -29,6 +31,14 @@ public:
     // view unusable ("Need at least OpenGL version 3.3").
     const QString& OpenGLError() const { return FOpenGLError; }
 
+    // What a picture draws instead of the scene itself (motion between ticks): the scene to
+    // draw now, with More set when the next display frame should draw again. Empty: the
+    // scene, once per change.
+    using TFrameSource = std::function<const TGLScene&(bool& More)>;
+    void SetFrameSource(TFrameSource Source);
+    // Asks for pictures at the display's rate until the source has no more to show.
+    void StartFrames();
+
 signals:
     // The context turned out unusable when the view was first shown; the view stays empty.
     // Qt calls initializeGL from its paint machinery, where an exception must not pass.
@@ -44,4 +54,6 @@ private:
     TGLScene& FScene;
     std::unique_ptr<TGLRenderer> FRenderer;
     QString FOpenGLError;
+    TFrameSource FSource;
+    QTimer* FFrameTimer;
 };

@@ -39,6 +39,13 @@ void TChaoticSphere::PlayNote(const TNoteEntry& Entry) {
         S->Position.SetY(static_cast<float>(static_cast<long double>(Entry.Pitch) / 12));
 }
 
+void TChaoticSphere::CopyStateFrom(const TChaoticSphere& From, const TObjectMap& Map) {
+    for (size_t L = 0; L < LaneSpheres.size(); ++L)
+        LaneSpheres[L] = Mapped(Map, From.LaneSpheres[L]);
+    DriftX = From.DriftX;
+    DriftZ = From.DriftZ;
+}
+
 void TChaoticSphere::AnimateFrame() {
     for (int32_t L = 1; L < FSong.LaneCount && L < kLaneSlots; ++L) {
         TSphere* S = LaneSpheres[L];

@@ -6,6 +6,7 @@
 #include "timeline/NoteEntry.h"
 #include "timeline/SongState.h"
 #include "visuals/Lanes.h"
+#include "visuals/ObjectMap.h"
 #include "visuals/Random.h"
 
 class TGLScene;
@@ -24,6 +25,8 @@ public:
     void BuildScene();
     void PlayNote(const TNoteEntry& Entry);
     void AnimateFrame();
+    // Takes over From's tables, pointing at the copies Map gives of From's objects.
+    void CopyStateFrom(const TChaoticSphere& From, const TObjectMap& Map);
     void Forget() { LaneSpheres.fill(nullptr); }
 
     TSphere* Sphere(int32_t Lane) const { return LaneSpheres[Lane]; }

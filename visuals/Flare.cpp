@@ -100,6 +100,13 @@ void TFlare::PlayNote(const TNoteEntry& Entry) {
                 static_cast<float>(0.5L - (static_cast<long double>(C) / T) * 0.3L));
 }
 
+void TFlare::CopyStateFrom(const TFlare& From, const TObjectMap& Map) {
+    FlareLanes = From.FlareLanes;
+    for (size_t L = 0; L < FlareSpheres.size(); ++L)
+        for (size_t C = 0; C < FlareSpheres[L].size(); ++C)
+            FlareSpheres[L][C] = Mapped(Map, From.FlareSpheres[L][C]);
+}
+
 void TFlare::AnimateFrame() {
     if (FSong.LaneCount < 2) return;
     const int32_t Lanes = std::min<int32_t>(FSong.LaneCount, kLaneSlots);

@@ -6,6 +6,7 @@
 #include "timeline/NoteEntry.h"
 #include "timeline/SongState.h"
 #include "visuals/Lanes.h"
+#include "visuals/ObjectMap.h"
 #include "visuals/Random.h"
 
 class TGLScene;
@@ -30,6 +31,8 @@ public:
     void BuildScene();
     void PlayNote(const TNoteEntry& Entry);
     void AnimateFrame();
+    // Takes over From's tables, pointing at the copies Map gives of From's objects.
+    void CopyStateFrom(const TFlare& From, const TObjectMap& Map);
     // Zeroes every lane record; the spheres stay where they are.
     void ResetLanes() { FlareLanes.fill(TFlareLane{}); }
     void Forget();

@@ -35,6 +35,13 @@ void TFlyingCube::PlayNote(const TNoteEntry& Entry) {
     ++FlyingCubeCount;
 }
 
+void TFlyingCube::CopyStateFrom(const TFlyingCube& From, const TObjectMap& Map) {
+    FFirst = From.FFirst;
+    FlyingCubeCount = From.FlyingCubeCount;
+    FlyingCubes.fill(nullptr);
+    for (int32_t I = 0; I < FlyingCubeCount; ++I) FlyingCubes[Slot(I)] = Mapped(Map, From.Cube(I));
+}
+
 void TFlyingCube::AnimateFrame() {
     OrbitCamera(FScene.GLCamera1, 12);
     // One pass raises every cube once and closes the gaps of the freed ones in order.

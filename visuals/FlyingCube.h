@@ -5,6 +5,7 @@
 
 #include "timeline/NoteEntry.h"
 #include "timeline/SongState.h"
+#include "visuals/ObjectMap.h"
 #include "visuals/Random.h"
 
 class TGLScene;
@@ -22,6 +23,8 @@ public:
     void BuildScene() { Reset(); }
     void PlayNote(const TNoteEntry& Entry);
     void AnimateFrame();
+    // Takes over From's tables, pointing at the copies Map gives of From's objects.
+    void CopyStateFrom(const TFlyingCube& From, const TObjectMap& Map);
     // Empties the list without freeing the cubes (end of song: they stay frozen on screen).
     void Reset() {
         FlyingCubeCount = 0;

@@ -40,6 +40,11 @@ long double TJumpingCylinder::ReferencePitch(int32_t Lane) const {
     return P != 0 ? P : kFallbackReferencePitch;
 }
 
+void TJumpingCylinder::CopyStateFrom(const TJumpingCylinder& From, const TObjectMap& Map) {
+    for (size_t L = 0; L < LaneCylinders.size(); ++L)
+        LaneCylinders[L] = Mapped(Map, From.LaneCylinders[L]);
+}
+
 void TJumpingCylinder::AnimateFrame() {
     OrbitCamera(FScene.GLCamera2, 2);
     for (int32_t L = 1; L < FSong.LaneCount && L < kLaneSlots; ++L) {

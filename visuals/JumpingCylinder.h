@@ -6,6 +6,7 @@
 #include "timeline/NoteEntry.h"
 #include "timeline/SongState.h"
 #include "visuals/Lanes.h"
+#include "visuals/ObjectMap.h"
 #include "visuals/Random.h"
 
 class TGLScene;
@@ -22,6 +23,8 @@ public:
     void BuildScene();
     void PlayNote(const TNoteEntry& Entry);
     void AnimateFrame();
+    // Takes over From's tables, pointing at the copies Map gives of From's objects.
+    void CopyStateFrom(const TJumpingCylinder& From, const TObjectMap& Map);
     void Forget() { LaneCylinders.fill(nullptr); }
 
     TCylinder* Cylinder(int32_t Lane) const { return LaneCylinders[Lane]; }

@@ -65,6 +65,7 @@ class TProgramRandom : public TRandomSource {
 public:
     int32_t NextInt(int32_t Range) override { return Source().NextInt(Range); }
     double NextReal() override { return Source().NextReal(); }
+    std::unique_ptr<TRandomSource> Fork() const override { return Source().Fork(); }
 };
 
 TRandomSource& ProgramRandom() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Where the program's random draws come from. The built-in generator serves the program;
 // tests install their own source to script draws and check their order.
@@ -11,6 +12,9 @@ public:
     virtual int32_t NextInt(int32_t Range) = 0;
     // A real in [0, 1).
     virtual double NextReal() = 0;
+    // A source that draws from here on what this one would draw, leaving this one as it is;
+    // null when it cannot (a scripted source).
+    virtual std::unique_ptr<TRandomSource> Fork() const { return nullptr; }
 };
 
 // xoshiro256** with its state spread from one 64-bit seed by splitmix64: fast, small, and
@@ -22,6 +26,9 @@ public:
     uint64_t Next64();
     int32_t NextInt(int32_t Range) override;
     double NextReal() override;
+    std::unique_ptr<TRandomSource> Fork() const override {
+        return std::make_unique<TRandomGenerator>(*this);
+    }
 
 private:
     uint64_t FState[4];

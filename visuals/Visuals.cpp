@@ -72,6 +72,14 @@ void TVisuals::EnterMode(int32_t Mode) {
     FBuiltMode = Mode;
 }
 
+void TVisuals::CopyStateFrom(const TVisuals& From, const TObjectMap& Map) {
+    FFlyingCube.CopyStateFrom(From.FFlyingCube, Map);
+    FJumpingCylinder.CopyStateFrom(From.FJumpingCylinder, Map);
+    FChaoticSphere.CopyStateFrom(From.FChaoticSphere, Map);
+    FFlare.CopyStateFrom(From.FFlare, Map);
+    FBuiltMode = From.FBuiltMode;
+}
+
 void TVisuals::ClearScene() {
     FreeAll();
 }

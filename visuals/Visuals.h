@@ -24,6 +24,8 @@ public:
     void ResetTimeline() override;
     void ClearScene() override;
     void EnterMode(int32_t Mode) override;
+    // Takes over From's modes, their tables pointing at the copies Map gives of From's objects.
+    void CopyStateFrom(const TVisuals& From, const TObjectMap& Map);
 
     // The mode whose objects are in the scene; 0 after ClearScene or before any EnterMode.
     int32_t BuiltMode() const { return FBuiltMode; }

@@ -1,6 +1,5 @@
 #!/bin/sh
-# Runs first_picture_bench on the demo song and the 1,000,000-note song in a real window:
-# its own Xvfb display with Openbox, which gives the keys to the window as a desktop does.
+# Runs first_picture_bench on the demo song and the 1,000,000-note song in a real window.
 #   bench/firstpicture/run.sh [BUILD_DIR] [DISPLAY_NUMBER] [ROUNDS]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,16 +9,5 @@ number=${2:-77}
 rounds=${3:-5}
 songs=${TMPDIR:-/tmp}/ruvo-blackmidi
 [ -f "$songs/million.mid" ] || /usr/bin/python3 "$root/bench/blackmidi/make_files.py" "$songs"
-
-Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-wm=""
-trap '[ -z "$wm" ] || kill "$wm" 2>/dev/null; kill "$xvfb" 2>/dev/null' EXIT
-sleep 1
-DISPLAY=":$number" openbox >/dev/null 2>&1 &
-wm=$!
-sleep 1
-mkdir -p -m 700 "${XDG_RUNTIME_DIR:=/tmp/runtime-$(id -u)}"
-export XDG_RUNTIME_DIR DISPLAY=":$number" QT_QPA_PLATFORM=xcb
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/no-session-bus"
-"$build/bin/first_picture_bench" --rounds "$rounds" "$build/bin/demo.mid" "$songs/million.mid"
+"$root/bench/with-display.sh" "$number" \
+  "$build/bin/first_picture_bench" --rounds "$rounds" "$build/bin/demo.mid" "$songs/million.mid"

@@ -8,6 +8,7 @@
 #include "scene/GLScene.h"
 #include "tests/support/SteppedSequencer.h"
 #include "visuals/Random.h"
+#include "visuals/SmoothMotion.h"
 #include "visuals/Visuals.h"
 
 namespace {
@@ -89,6 +90,47 @@ void FrameClockTick(benchmark::State& State) {
     State.counters["objects"] = Scene.DummyCube1.Count();
 }
 BENCHMARK(FrameClockTick)->DenseRange(1, 4)->ArgName("mode")->Unit(benchmark::kMicrosecond);
+
+// What Smooth Motion adds on the GUI thread for a full flying-cube list (5,002 cubes) and for
+// Flare's 254 trailing lanes: after each tick the next one predicted (range 0 = 0), or one
+// picture's blend (range 0 = 1).
+void SmoothMotionCost(benchmark::State& State) {
+    const int32_t Mode = static_cast<int32_t>(State.range(0));
+    const bool Blend = State.range(1) == 1;
+    TRandomGenerator Random(1);
+    TGLScene Scene;
+    TSongState Song;
+    Song.LaneCount = Mode == 1 ? 17 : 255;
+    Song.VisualMode = Mode;
+    TVisuals Visuals(Scene, Song, Random);
+    Visuals.EnterMode(Mode);
+    for (int T = 0; T < 20; ++T) {
+        Song.SongTime += 100;
+        for (int32_t I = 0; I < (Mode == 1 ? 312 : 254); ++I)
+            Visuals.PlayNote(Mode, {Mode == 1 ? 32 + I % 64 : 0, 127, Song.SongTime,
+                                    Mode == 1 ? 1 + I % 16 : 1 + I});
+        Visuals.AnimateFrame(Mode);
+    }
+    TSmoothMotion Motion;
+    const auto Predict = [&] {
+        Motion.AfterTick(Scene, Visuals, Song, Song.SongTime + 100, true, Random);
+    };
+    Predict();
+    double F = 0;
+    for (auto _ : State) {
+        if (Blend) {
+            F = F > 0.9 ? 0.1 : F + 0.17;
+            benchmark::DoNotOptimize(&Motion.SceneAt(Scene, F));
+        } else {
+            Predict();
+        }
+    }
+    State.counters["objects"] = Scene.DummyCube1.Count();
+}
+BENCHMARK(SmoothMotionCost)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"mode", "blend"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

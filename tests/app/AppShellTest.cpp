@@ -198,7 +198,8 @@ TEST_F(MainWindow, MenuBarHoldsTheMenusInOrder) {
     EXPECT_EQ(Top, QStringList({"File", "View", "Realtime", "Help"}));
     QStringList View;
     for (QAction* Item : Window.View1->actions()) View << Item->text();
-    EXPECT_EQ(View, QStringList({"Visualisation", "Zoom &In", "Zoom &Out", "100%", "Full Screen"}));
+    EXPECT_EQ(View, QStringList({"Visualisation", "Zoom &In", "Zoom &Out", "100%", "&Smooth Motion",
+                                       "Full Screen"}));
     EXPECT_EQ(Window.View1->actions().first()->menu(), Window.Visualisation1);
 }
 

@@ -64,6 +64,7 @@ TEST_P(CommandLine, GivesOptionsOrAnExit) {
     EXPECT_EQ(Result.Options.VolumeDb, Case.Want.VolumeDb);
     EXPECT_EQ(Result.Options.MidiIn, Case.Want.MidiIn);
     EXPECT_EQ(Result.Options.MidiOut, Case.Want.MidiOut);
+    EXPECT_EQ(Result.Options.Classic, Case.Want.Classic);
 }
 
 const TCommandLineCase CommandLineCases[] = {
@@ -75,6 +76,7 @@ const TCommandLineCase CommandLineCases[] = {
      {.File = "/m/song.MID", .Play = true, .Mode = 4, .SoundFont = "/x/a.sf2"},
      ""},
     {"ModeWithEquals", {"--mode=2"}, -1, {.Mode = 2}, ""},
+    {"Classic", {"--classic", "song.mid"}, -1, {.File = "song.mid", .Classic = true}, ""},
     {"Help", {"--help"}, 0, {}, "--soundfont <FILE>"},
     {"Version", {"--version"}, 0, {}, "ruvo "},
     {"UnknownOption", {"--loud"}, 1, {}, "Unknown option 'loud'"},

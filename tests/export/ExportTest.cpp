@@ -156,6 +156,43 @@ INSTANTIATE_TEST_SUITE_P(
                     TStepCase{"WebMThirtyFps", "step30.webm", 1, 30, "vp9", "opus"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+class ExportBetweenTicks : public testing::TestWithParam<int32_t> {};
+
+// At 30 a second every third picture is the tick's own, as at 10 a second, and the two between
+// move on from it: none repeats its neighbour while the scene moves.
+TEST_P(ExportBetweenTicks, ThirtyASecondAddsMovingPicturesBetweenTheTicks) {
+    const TVideoExportOptions Ten =
+        Options("ticks" + std::to_string(GetParam()) + ".mp4", GetParam());
+    TVideoExportOptions Thirty =
+        Options("between" + std::to_string(GetParam()) + ".mp4", GetParam());
+    Thirty.FramesPerSecond = 30;
+    ExportVideo(Ten);
+    ExportVideo(Thirty);
+    const TDecodedVideo A = DecodeVideo(Ten.OutPath), B = DecodeVideo(Thirty.OutPath);
+    ASSERT_EQ(A.Pictures.size(), 35u);
+    ASSERT_EQ(B.Pictures.size(), 105u);
+    int Repeats = 0;
+    double Between = 0;
+    // From the first note on, while the notes' objects move.
+    for (size_t T = 16; T < 30; ++T) {
+        // Both encodings of the same picture differ by their compression alone.
+        EXPECT_LT(Difference(A.Pictures[T].Luma, B.Pictures[3 * T].Luma), 0.6) << "tick " << T;
+        for (size_t K = 3 * T; K < 3 * T + 3; ++K) {
+            const double Step = Difference(B.Pictures[K].Luma, B.Pictures[K + 1].Luma);
+            if (Step == 0) ++Repeats;
+            if (K != 3 * T)
+                Between = std::max(Between, Difference(B.Pictures[K].Luma, A.Pictures[T].Luma));
+        }
+    }
+    EXPECT_EQ(Repeats, 0);
+    EXPECT_GT(Between, 0.6) << "the pictures between the ticks move";
+    fs::remove(Ten.OutPath);
+    fs::remove(Thirty.OutPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExportBetweenTicks, testing::Values(1, 2, 3, 4),
+                         [](const auto& Info) { return "Mode" + std::to_string(Info.param); });
+
 // A file of the same name is kept as it was when an export does not complete.
 TEST(ExportCancel, LeavesTheOldFileAndNoPartialOne) {
     const TVideoExportOptions O = Options("cancel.mp4");
