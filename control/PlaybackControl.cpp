@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "midi/MidiFile.h"
 #include "timeline/NoteTable.h"
@@ -55,18 +56,22 @@ void TPlaybackControl::OpenFile(const std::string& Path) {
     View.SetBuildBarVisible(true);
 
     try {
-        MidiFile1.SetFilename(Path);
-        MidiFile1.LoadFile();
-        const int32_t EndTick = SongEndTick(MidiFile1);
+        // Read beside the song the sequencer holds, which keeps playing from MidiFile1 (an
+        // output switch carries it over) until this one has loaded.
+        TMidiFile Loading;
+        Loading.SetFilename(Path);
+        Loading.LoadFile();
+        const int32_t EndTick = SongEndTick(Loading);
 
         Song.SongTime = 0;
         Song.NoteCursor = 0;
         Stage.ResetTimeline();
         View.RepaintNow();
-        BuildNoteTable(MidiFile1, EndTick, Song,
+        BuildNoteTable(Loading, EndTick, Song,
                        [this](int32_t Position) { View.SetBuildBarPosition(Position); });
 
         View.SetBannerVisible(true);
+        MidiFile1 = std::move(Loading);
         MediaPlayer1.OpenLoaded(Path, MidiFile1);
         MediaPlayer1.SetTimeFormatMilliseconds();
     } catch (const std::exception& Error) {

@@ -193,6 +193,8 @@ private:
 
 TMidiFile::TMidiFile() = default;
 TMidiFile::~TMidiFile() = default;
+TMidiFile::TMidiFile(TMidiFile&&) noexcept = default;
+TMidiFile& TMidiFile::operator=(TMidiFile&&) noexcept = default;
 
 void TMidiFile::Reset() {
     FTracks.clear();
