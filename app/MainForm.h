@@ -7,7 +7,8 @@
 #include <string>
 
 #include "live/LiveStage.h"
-#include "control/SequencerSwitch.h"
+#include "devices/MidiSystem.h"
+#include "devices/OutputRouter.h"
 #include "midi/MidiFile.h"
 #include "control/FrameClock.h"
 #include "synth/MediaPlayer.h"
@@ -32,6 +33,7 @@ class TSoundFontChoice;
 class TVolumeBanner;
 class TLiveMidi;
 class TMidiOutputMenu;
+class TTimedBanner;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -51,7 +53,8 @@ public:
     TMidiFile MidiFile1;
     TGLScene GLScene1;
     TMediaPlayer MediaPlayer1;
-    TSequencerSwitch Sequencer{MediaPlayer1};  // MediaPlayer1, or a MIDI port's sequencer
+    TOutputRouter Router{MediaPlayer1};  // songs to MediaPlayer1, or to a MIDI port
+    TMidiSystem MidiSystem;
     TVisuals Visuals;
     TLiveStage LiveStage;  // the visualisations with live MIDI notes on top
     TPlaybackControl Control;
@@ -86,6 +89,7 @@ public:
     QAction* VolumeUp1;
     QAction* VolumeDown1;
     TVolumeBanner* VolumeBanner1;
+    TTimedBanner* Banner = nullptr;  // short messages in Panel2
     QMenu* Help1;
     QAction* About1;
     QAction* RuvoHelp1;
@@ -117,7 +121,7 @@ public:
     // for the next run (QSettings "Volume"); for --volume DB.
     // Remember: keep the volume for the next run too (not for a command line's --volume).
     void SetVolume(double Db, bool Remember = true);
-    double Volume() const { return MediaPlayer1.Volume(); }
+    double Volume() const { return Router.Volume(); }
     // A press on the seek bar, X and Y within the bar.
     void ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void FormClose();

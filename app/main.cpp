@@ -72,7 +72,9 @@ int main(int argc, char* argv[]) {
         if (SplashScreen.isVisible()) SplashScreen.raise();
         // Once the window shows, so that a message about the song comes over it.
         QTimer::singleShot(
-            0, &Ruvo1, [&Ruvo1, &CommandLine] { ApplyCommandLine(Ruvo1, CommandLine.Options); });
+            0, &Ruvo1, [&Ruvo1, &CommandLine] {
+                Guarded(&Ruvo1, [&] { ApplyCommandLine(Ruvo1, CommandLine.Options); });
+            });
 
         Result = Application.exec();
     }

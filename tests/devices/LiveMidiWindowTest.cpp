@@ -339,7 +339,7 @@ TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
     }));
     EXPECT_EQ(Window->MediaPlayer1.Position(), 0);  // the built-in synthesizer stays quiet
     // JACK hands a period's messages over at its start, before the song reaches them.
-    EXPECT_TRUE(WaitFor([&] { return Window->Sequencer.Position() > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Window->Router.Sequencer().Position() > 0; }));
     Window->Stop1->trigger();
     EXPECT_TRUE(WaitFor([&] {
         Count();
@@ -347,9 +347,9 @@ TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
     }));
 
     // Back to the built-in synthesizer: the song carries over to where it stood.
-    const int32_t At = Window->Sequencer.Position();
+    const int32_t At = Window->Router.Sequencer().Position();
     EXPECT_EQ(Window->SelectMidiOutput({}), QString());
-    EXPECT_EQ(&Window->Sequencer.Active(), &Window->MediaPlayer1);
+    EXPECT_TRUE(Window->Router.BuiltInPlays());
     EXPECT_EQ(Window->MediaPlayer1.Position(), At);
 }
 
