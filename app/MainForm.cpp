@@ -412,6 +412,18 @@ void TRuvo1::Ontimer() {
     }
 }
 
+void TRuvo1::LoadSoundFont(const QString& Path) {
+    SoundFontChoice->Load(Path, false);
+}
+
+void TRuvo1::ChooseVisualisation(int32_t Mode) {
+    if (Mode >= 1 && Mode <= 4) VisualisationGroup->actions()[Mode - 1]->trigger();
+}
+
+void TRuvo1::PlayIfEnabled() {
+    if (Play1->isEnabled()) Play1->trigger();
+}
+
 QString TRuvo1::SelectMidiInput(const QString& Port) {
     return LiveMidi->SelectInput(Port);
 }

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "scene/GLSceneViewer.h"
 
 namespace {
@@ -51,7 +51,7 @@ struct TStep {
 
 class TBench : public QObject {
 public:
-    TBench(TRuvo1& Window, std::vector<std::string> Songs, int Rounds)
+    TBench(TWindowUnderTest& Window, std::vector<std::string> Songs, int Rounds)
         : W(Window), FSongs(std::move(Songs)), FRounds(Rounds) {
         qApp->installEventFilter(this);
         W.Label1->installEventFilter(this);
@@ -236,7 +236,7 @@ private:
         std::vector<double> Banner, FirstFrame, FirstTick;
     };
 
-    TRuvo1& W;
+    TWindowUnderTest& W;
     std::vector<std::string> FSongs;
     int FRounds;
     std::vector<TStep> FSteps;
@@ -268,7 +268,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: first_picture_bench [--rounds N] SONG.mid...\n");
         return 1;
     }
-    TRuvo1 Window;
+    TWindowUnderTest Window;
     Window.show();
     TBench Bench(Window, Songs, Rounds);
     // Give the window manager the window first.

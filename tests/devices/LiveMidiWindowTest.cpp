@@ -22,7 +22,7 @@
 
 #include "app/LeakCheck.h"
 #include "app/LiveMidi.h"
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "app/MidiOutputMenu.h"
 #include "live/LiveNoteQueue.h"
 #include "devices/MidiBackend.h"
@@ -65,7 +65,7 @@ protected:
             GTEST_SKIP() << "no JACK server and no ALSA sequencer (tools/test.sh starts JACK)";
         QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).clear();
         const std::vector<std::string> Before = AllPorts(Backend, true);
-        Window = std::make_unique<TRuvo1>();
+        Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         // Ruvo's own port is the one that came with the window (other test programs may be
@@ -91,7 +91,7 @@ protected:
     }
 
     TMidiBackend Backend = TMidiBackend::None;
-    std::unique_ptr<TRuvo1> Window;
+    std::unique_ptr<TWindowUnderTest> Window;
     std::string RuvoPort;
 };
 
@@ -359,7 +359,7 @@ TEST(LiveMidiUnavailable, SaysSoInTheMenuAndNothingElse) {
     const std::string Saved = Server ? Server : "";
     setenv("JACK_DEFAULT_SERVER", "ruvo-no-such-server", 1);
     {
-        TRuvo1 Window;
+        TWindowUnderTest Window;
         EXPECT_EQ(Window.LiveMidi->Backend(), TMidiBackend::None);
         emit Window.LiveMidi->MidiInput1->aboutToShow();
         const QList<QAction*> Items = Window.LiveMidi->MidiInput1->actions();

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "app/LeakCheck.h"
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "app/MidiOutputMenu.h"
 #include "devices/MidiBackend.h"
 #include "tests/devices/JackRecordingSynth.h"
@@ -35,7 +35,7 @@ protected:
         if (FindMidiBackend() != TMidiBackend::Jack)
             GTEST_SKIP() << "no JACK server (tools/test.sh starts one)";
         QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).clear();
-        Window = std::make_unique<TRuvo1>();
+        Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Window->OpenSong(QStringLiteral(RUVO_BIN_DIR "/demo.mid"));
@@ -83,7 +83,7 @@ protected:
 
     const std::string Client = "ruvo-test-unplugged-" + std::to_string(getpid());
     const QString Name = QString::fromStdString(Client + ":synth");
-    std::unique_ptr<TRuvo1> Window;
+    std::unique_ptr<TWindowUnderTest> Window;
     std::unique_ptr<TJackRecordingSynth> Synth;
 };
 
