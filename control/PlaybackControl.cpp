@@ -11,6 +11,7 @@
 #include "control/OpenError.h"
 #include "control/PlaybackView.h"
 #include "control/Sequencer.h"
+#include "control/SongFile.h"
 #include "timeline/SongState.h"
 #include "control/VisualStage.h"
 
@@ -19,12 +20,6 @@ namespace {
 // LastNote, but never past the entries the table really holds.
 int32_t LastReadable(const TSongState& Song) {
     return std::min<int64_t>(Song.LastNote, int64_t(Song.NoteTable.size()) - 1);
-}
-
-// The file name without its folder; both separators count, so Windows-style paths work too.
-std::string TitleOf(const std::string& Path) {
-    const std::string::size_type Slash = Path.find_last_of("/\\");
-    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
 }  // namespace
@@ -51,7 +46,7 @@ void TPlaybackControl::OpenFile(const std::string& Path) {
     }
 
     const std::string LoadedTitle = Song.SongTitle;
-    Song.SongTitle = TitleOf(Path);
+    Song.SongTitle = SongName(Path);
     View.SetBannerText(Song.SongTitle);
     View.SetBuildBarVisible(true);
 
@@ -77,7 +72,7 @@ void TPlaybackControl::OpenFile(const std::string& Path) {
     } catch (const std::exception& Error) {
         KeepLoadedSong(StoppedPrevious, LoadedTitle);
         std::throw_with_nested(
-            EOpenError(OpenErrorMessage(Path, TitleOf(Path), Error.what())));
+            EOpenError(OpenErrorMessage(Path, SongName(Path), Error.what())));
     } catch (...) {
         KeepLoadedSong(StoppedPrevious, LoadedTitle);
         throw;

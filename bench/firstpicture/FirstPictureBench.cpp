@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "control/SongFile.h"
 #include "tests/support/WindowUnderTest.h"
 #include "scene/GLSceneViewer.h"
 
@@ -104,15 +105,11 @@ private:
         if (FArmed == TArm::Space && FTickAt && !FFrameAt) FFrameAt = TClock::now();
     }
 
-    static std::string TitleOf(const std::string& Path) {
-        return QFileInfo(QString::fromStdString(Path)).fileName().toStdString();
-    }
-
     QString WindowId() const { return QString::number(W.winId()); }
 
     void AddOpen(const std::string& Song, bool Measure) {
         FSteps.push_back({[this, Song, Measure] {
-                              FTitle = TitleOf(Song);
+                              FTitle = SongName(Song);
                               FPending = Song;
                               FMeasure = Measure;
                               FReturnAt = FBannerAt = {};
@@ -159,7 +156,7 @@ private:
                           [this, Song, Measure] {
                               if (!FFrameAt) return false;
                               if (Measure) {
-                                  TResult& R = FResults[TitleOf(Song)];
+                                  TResult& R = FResults[SongName(Song)];
                                   R.FirstFrame.push_back(MsBetween(*FSpaceAt, *FFrameAt));
                                   R.FirstTick.push_back(MsBetween(*FSpaceAt, *FTickAt));
                               }
@@ -222,10 +219,10 @@ private:
         std::printf("%-16s %28s %28s %s\n", "song", "Return -> banner, ms (median)",
                     "Space -> first tick frame", "(Space -> first tick)");
         for (const std::string& Song : FSongs) {
-            const auto It = FResults.find(TitleOf(Song));
+            const auto It = FResults.find(SongName(Song));
             if (It == FResults.end()) continue;
             const TResult& R = It->second;
-            std::printf("%-16s %28.1f %28.1f %.1f\n", TitleOf(Song).c_str(), Median(R.Banner),
+            std::printf("%-16s %28.1f %28.1f %.1f\n", SongName(Song).c_str(), Median(R.Banner),
                         Median(R.FirstFrame), Median(R.FirstTick));
             std::printf("  every run: banner %s; first frame %s\n", List(R.Banner).c_str(),
                         List(R.FirstFrame).c_str());
