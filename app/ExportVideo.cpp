@@ -11,19 +11,29 @@
 #include <chrono>
 #include <exception>
 
-#include "app/MainForm.h"
+#include "app/ErrorGuard.h"
 #include "export/VideoExport.h"
+#include "midi/MidiFile.h"
+#include "scene/GLScene.h"
+#include "timeline/SongState.h"
 
-TVideoExportCommand::TVideoExportCommand(TRuvo1& Window, QMenu& Menu)
-    : QObject(&Window), FWindow(Window) {
+TVideoExportCommand::TVideoExportCommand(QWidget& Window, QMenu& Menu, const TSongState& Song,
+                                         const TMidiFile& MidiFile, const QWidget& View,
+                                         TGLScene& Scene)
+    : QObject(&Window),
+      FWindow(Window),
+      FSong(Song),
+      FMidiFile(MidiFile),
+      FView(View),
+      FScene(Scene) {
     setObjectName(QStringLiteral("VideoExport"));
     FAction = Menu.addAction(QStringLiteral("Export Video..."));
     FAction->setObjectName(QStringLiteral("ExportVideo1"));
     FAction->setEnabled(false);
-    connect(FAction, &QAction::triggered, this, &TVideoExportCommand::Ask);
+    connect(FAction, &QAction::triggered, this, [this] { Guarded(&FWindow, [this] { Ask(); }); });
     // Whether a song is loaded changes in many handlers; the menu asks when it opens.
     connect(&Menu, &QMenu::aboutToShow, this,
-            [this] { FAction->setEnabled(FWindow.Song.FileLoaded && !Running()); });
+            [this] { FAction->setEnabled(FSong.FileLoaded && !Running()); });
     Window.installEventFilter(this);
 }
 
@@ -32,7 +42,7 @@ TVideoExportCommand::~TVideoExportCommand() {
 }
 
 void TVideoExportCommand::Ask() {
-    if (!FWindow.Song.FileLoaded || Running()) return;
+    if (!FSong.FileLoaded || Running()) return;
     QFileDialog Dialog(&FWindow, QStringLiteral("Export Video"));
     Dialog.setObjectName(QStringLiteral("ExportDialog"));
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -44,7 +54,7 @@ void TVideoExportCommand::Ask() {
         Dialog.setDefaultSuffix(Filter.contains(QStringLiteral("webm")) ? QStringLiteral("webm")
                                                                         : QStringLiteral("mp4"));
     });
-    const QFileInfo Song(QString::fromStdString(FWindow.MidiFile1.Filename()));
+    const QFileInfo Song(QString::fromStdString(FMidiFile.Filename()));
     Dialog.selectFile(Song.completeBaseName() + QStringLiteral(".mp4"));
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return;
     Start(Dialog.selectedFiles().constFirst());
@@ -53,18 +63,18 @@ void TVideoExportCommand::Ask() {
 void TVideoExportCommand::Start(const QString& Path) {
     if (Running()) return;
     TVideoExportOptions Options;
-    Options.MidiPath = FWindow.MidiFile1.Filename();
+    Options.MidiPath = FMidiFile.Filename();
     Options.OutPath = Path.toStdString();
-    Options.Mode = FWindow.Song.VisualMode;
+    Options.Mode = FSong.VisualMode;
     // A seed of its own, so that the export is the same whatever the window draws meanwhile.
     Options.Seed = uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
-    Options.Width = FWindow.GLSceneViewer1->width();
-    Options.Height = FWindow.GLSceneViewer1->height();
-    Options.FocalLength = FWindow.GLScene1.GLCamera1.FocalLength();
+    Options.Width = FView.width();
+    Options.Height = FView.height();
+    Options.FocalLength = FScene.GLCamera1.FocalLength();
 
     FProgress = new QProgressDialog(
         QStringLiteral("Exporting \"%1\" to \"%2\"")
-            .arg(QString::fromStdString(FWindow.Song.SongTitle), QFileInfo(Path).fileName()),
+            .arg(QString::fromStdString(FSong.SongTitle), QFileInfo(Path).fileName()),
         QStringLiteral("Cancel"), 0, 100, &FWindow);
     FProgress->setObjectName(QStringLiteral("ExportProgress"));
     FProgress->setWindowTitle(QStringLiteral("Export Video"));
@@ -97,7 +107,11 @@ void TVideoExportCommand::Start(const QString& Path) {
         }
         // Queued, never blocking: the window may be waiting for this thread to end.
         QMetaObject::invokeMethod(
-            this, [this, Completed, Error] { OnFinished(Completed, Error); }, Qt::QueuedConnection);
+            this,
+            [this, Completed, Error] {
+                Guarded(&FWindow, [&] { OnFinished(Completed, Error); });
+            },
+            Qt::QueuedConnection);
     });
 }
 

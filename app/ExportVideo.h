@@ -8,7 +8,10 @@
 class QAction;
 class QMenu;
 class QProgressDialog;
-class TRuvo1;
+class QWidget;
+class TGLScene;
+class TMidiFile;
+struct TSongState;
 
 // File > Export Video...: asks for a file name, then exports the loaded song in the present
 // visualisation at the view's size. The export runs on a worker thread with its own offscreen
@@ -18,8 +21,11 @@ class TVideoExportCommand : public QObject {
     Q_OBJECT
 
 public:
-    // Adds the item to Menu, which shows it enabled while a song is loaded.
-    TVideoExportCommand(TRuvo1& Window, QMenu& Menu);
+    // Adds the item to Menu, which shows it enabled while a song is loaded. The export takes
+    // the song, its mode and title from Song and MidiFile, its size from View and its camera
+    // from Scene; it is a child of Window, over which its dialogs show, and ends with it.
+    TVideoExportCommand(QWidget& Window, QMenu& Menu, const TSongState& Song,
+                        const TMidiFile& MidiFile, const QWidget& View, TGLScene& Scene);
     ~TVideoExportCommand() override;
 
     QAction* Action() const { return FAction; }
@@ -43,7 +49,11 @@ private:
     void OnProgress(int Done, int Total);
     void OnFinished(bool Completed, const QString& Error);
 
-    TRuvo1& FWindow;
+    QWidget& FWindow;
+    const TSongState& FSong;
+    const TMidiFile& FMidiFile;
+    const QWidget& FView;
+    TGLScene& FScene;
     QAction* FAction;
     QProgressDialog* FProgress = nullptr;
     std::thread FWorker;

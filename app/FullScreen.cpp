@@ -8,17 +8,21 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/ErrorGuard.h"
+
 TFullScreen::TFullScreen(QWidget* Window, QMenu* Menu, QList<QAction*> WindowSizeItems)
     : QObject(Window), FWindow(Window), FWindowSizeItems(std::move(WindowSizeItems)) {
     Item = Menu->addAction(QStringLiteral("Full Screen"));
     Item->setObjectName(QStringLiteral("FullScreen1"));
     Item->setShortcut(Qt::Key_F11);
     Item->setCheckable(true);
-    connect(Item, &QAction::triggered, this, [this](bool On) { SetFullScreen(On); });
+    connect(Item, &QAction::triggered, this,
+            [this](bool On) { Guarded(FWindow, [this, On] { SetFullScreen(On); }); });
 
     FEscape = new QShortcut(Qt::Key_Escape, Window);
     FEscape->setEnabled(false);
-    connect(FEscape, &QShortcut::activated, this, [this] { SetFullScreen(false); });
+    connect(FEscape, &QShortcut::activated, this,
+            [this] { Guarded(FWindow, [this] { SetFullScreen(false); }); });
 
     FPointerTimer = new QTimer(this);
     FPointerTimer->setSingleShot(true);

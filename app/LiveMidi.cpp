@@ -1,21 +1,23 @@
 #include "app/LiveMidi.h"
 
 #include <QActionGroup>
-#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 
-#include "app/MainForm.h"
+#include "app/ErrorGuard.h"
+#include "app/MessageBanner.h"
 #include "app/PortMenuItem.h"
 #include "app/Settings.h"
 #include "devices/MidiDeviceError.h"
 #include "devices/MidiInput.h"
+#include "devices/MidiSystem.h"
+#include "devices/OutputRouter.h"
 #include "devices/RuvoPorts.h"
+#include "live/LiveStage.h"
 
 namespace {
 
 constexpr int kPortWatchMs = 1000;  // how soon an unplugged keyboard is noticed
-constexpr int kBannerMessageMs = 5000;
 
 QString ListText(const std::vector<std::string>& Names) {
     QStringList List;
@@ -25,21 +27,29 @@ QString ListText(const std::vector<std::string>& Names) {
 
 }  // namespace
 
-TLiveMidi::TLiveMidi(TRuvo1& Window) : FWindow(Window) {
-    MidiInput1 = Window.Realtime1->addMenu(QStringLiteral("MIDI Input"));
+TLiveMidi::TLiveMidi(QMenu& Realtime, QWidget& Window, TMidiSystem& Midi, TOutputRouter& Output,
+                     TLiveStage& Stage, TMessageBanner& Banner, std::function<void()> TicksChanged)
+    : FWindow(Window),
+      FMidi(Midi),
+      FOutput(Output),
+      FStage(Stage),
+      FBanner(Banner),
+      FTicksChanged(std::move(TicksChanged)) {
+    MidiInput1 = Realtime.addMenu(QStringLiteral("MIDI Input"));
     MidiInput1->setObjectName(QStringLiteral("MidiInput1"));
     // The machine's ports come and go: list them afresh each time the menu opens.
-    connect(MidiInput1, &QMenu::aboutToShow, this, &TLiveMidi::FillInputMenu);
+    connect(MidiInput1, &QMenu::aboutToShow, this,
+            [this] { Guarded(&FWindow, [this] { FillInputMenu(); }); });
     FPortWatch = new QTimer(this);
     FPortWatch->setInterval(kPortWatchMs);
-    connect(FPortWatch, &QTimer::timeout, this, &TLiveMidi::CheckChosenPort);
+    connect(FPortWatch, &QTimer::timeout, this,
+            [this] { Guarded(&FWindow, [this] { CheckChosenPort(); }); });
 
-    FBackend = FindMidiBackend();
     OpenOwnPort();
     const QString Remembered = RememberedMidiInput();
     // A remembered keyboard that is not plugged in now is not an error at start-up.
-    if (!Remembered.isEmpty() && FBackend != TMidiBackend::None) {
-        const std::vector<std::string> Sources = ListMidiSources(FBackend);
+    if (!Remembered.isEmpty() && Backend() != TMidiBackend::None) {
+        const std::vector<std::string> Sources = ListMidiSources(Backend());
         const std::string Name = Remembered.toStdString();
         if (std::find(Sources.begin(), Sources.end(), Name) != Sources.end())
             SelectInput(Remembered);
@@ -48,21 +58,27 @@ TLiveMidi::TLiveMidi(TRuvo1& Window) : FWindow(Window) {
 
 TLiveMidi::~TLiveMidi() = default;
 
+TMidiBackend TLiveMidi::Backend() const {
+    return FMidi.Backend();
+}
+
 void TLiveMidi::OpenOwnPort() {
-    if (FBackend == TMidiBackend::None || FOwn) return;
-    TMediaPlayer& Player = FWindow.MediaPlayer1;
+    if (Backend() == TMidiBackend::None || FOwn) return;
+    TOutputRouter& Output = FOutput;
     try {
         FOwn = TMidiInput::OpenOwnPort(
-            FBackend, kOwnPortClient, kOwnPortName,
-            [&Player](uint8_t S, uint8_t D1, uint8_t D2) { Player.PlayLive(S, D1, D2); });
+            Backend(), kOwnPortClient, kOwnPortName,
+            [&Output](uint8_t S, uint8_t D1, uint8_t D2) { Output.PlayLive(S, D1, D2); });
     } catch (const EMidiDeviceError&) {
         // The system went away since it was found; the menu says MIDI is unavailable.
-        FBackend = TMidiBackend::None;
+        FMidi.Lost();
         return;
     }
     // Runs on the MIDI thread: only posts to the GUI thread, once per arming.
     FOwn->Wake = [this] {
-        QMetaObject::invokeMethod(this, &TLiveMidi::OwnNotesCame, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded(&FWindow, [this] { OwnNotesCame(); }); },
+            Qt::QueuedConnection);
     };
     FOwn->Arm();
     Changed();
@@ -73,7 +89,7 @@ bool TLiveMidi::Running() const {
 }
 
 void TLiveMidi::Ontimer() {
-    FWindow.LiveStage.LiveTick();
+    FStage.LiveTick();
 }
 
 void TLiveMidi::OwnNotesCame() {
@@ -94,19 +110,19 @@ QString TLiveMidi::SelectInput(const QString& Name) {
         Changed();
         return {};
     }
-    if (FBackend == TMidiBackend::None)
+    if (Backend() == TMidiBackend::None)
         return QString::fromStdString(MidiUnavailableText());
-    const std::vector<std::string> Sources = ListMidiSources(FBackend);
+    const std::vector<std::string> Sources = ListMidiSources(Backend());
     const std::string Port = MatchPortName(Sources, Name.toStdString());
     if (Port.empty())
         return QStringLiteral("No single MIDI input port matches \"%1\"; the ports are: %2")
             .arg(Name, ListText(Sources));
     FChosen.reset();
-    TMediaPlayer& Player = FWindow.MediaPlayer1;
+    TOutputRouter& Output = FOutput;
     try {
         FChosen = TMidiInput::Connect(
-            FBackend, kInputClient, Port,
-            [&Player](uint8_t S, uint8_t D1, uint8_t D2) { Player.PlayLive(S, D1, D2); });
+            Backend(), kInputClient, Port,
+            [&Output](uint8_t S, uint8_t D1, uint8_t D2) { Output.PlayLive(S, D1, D2); });
     } catch (const EMidiDeviceError& E) {
         Changed();
         return QString::fromStdString(E.what());
@@ -120,49 +136,35 @@ void TLiveMidi::Changed() {
     std::vector<TLiveNoteQueue*> Sources;
     if (FOwn) Sources.push_back(&FOwn->Queue());
     if (FChosen) Sources.push_back(&FChosen->Queue());
-    FWindow.LiveStage.SetSources(std::move(Sources));
+    FStage.SetSources(std::move(Sources));
     if (FChosen)
         FPortWatch->start();
     else
         FPortWatch->stop();
-    FWindow.UpdateTimer();
+    if (FTicksChanged) FTicksChanged();
 }
 
 void TLiveMidi::CheckChosenPort() {
     if (!FChosen) return;
-    const std::vector<std::string> Sources = ListMidiSources(FBackend);
+    const std::vector<std::string> Sources = ListMidiSources(Backend());
     if (std::find(Sources.begin(), Sources.end(), FChosen->Source()) != Sources.end()) return;
     const QString Gone = QString::fromStdString(FChosen->Source());
     // Off, but the choice stays remembered: the keyboard is wanted when it is back.
     FChosen.reset();
     Changed();
-    ShowBannerMessage(QStringLiteral("MIDI input \"%1\" is gone; live input is off").arg(Gone));
-}
-
-void TLiveMidi::ShowBannerMessage(const QString& Message) {
-    QLabel* Label = FWindow.Label1;
-    const QString Before = Label->text();
-    const bool WasVisible = FWindow.Panel2->isVisible();
-    Label->setText(Message);
-    FWindow.Panel2->setVisible(true);
-    // Then the banner goes back to what it showed, unless a command has changed it since.
-    QTimer::singleShot(kBannerMessageMs, this, [this, Message, Before, WasVisible] {
-        if (FWindow.Label1->text() != Message) return;
-        FWindow.Label1->setText(Before);
-        FWindow.Panel2->setVisible(WasVisible);
-    });
+    FBanner.ShowMessage(QStringLiteral("MIDI input \"%1\" is gone; live input is off").arg(Gone));
 }
 
 void TLiveMidi::FillInputMenu() {
     MidiInput1->clear();
     delete FInputGroup;
     FInputGroup = new QActionGroup(MidiInput1);
-    if (FBackend == TMidiBackend::None) {
+    if (Backend() == TMidiBackend::None) {
         // A JACK server started since may have made MIDI available.
-        FBackend = FindMidiBackend();
+        FMidi.Find();
         OpenOwnPort();
     }
-    if (FBackend == TMidiBackend::None) {
+    if (Backend() == TMidiBackend::None) {
         MidiInput1->addAction(QString::fromStdString(MidiUnavailableText()))->setEnabled(false);
         return;
     }
@@ -172,6 +174,6 @@ void TLiveMidi::FillInputMenu() {
                         [this, Port] { return SelectInput(Port); });
     };
     Add(QStringLiteral("Off"), QString());
-    for (const std::string& Name : ListMidiSources(FBackend))
+    for (const std::string& Name : ListMidiSources(Backend()))
         Add(QString::fromStdString(Name), QString::fromStdString(Name));
 }

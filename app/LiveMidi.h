@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "devices/MidiBackend.h"
@@ -9,18 +10,25 @@
 class QActionGroup;
 class QMenu;
 class QTimer;
+class QWidget;
+class TLiveStage;
+class TMessageBanner;
 class TMidiInput;
-class TRuvo1;
+class TMidiSystem;
+class TOutputRouter;
 
 // Live MIDI input of the main window: Ruvo's own port "Ruvo", open from start to exit for any
 // program to play into; the port chosen in Realtime > MIDI Input, remembered across runs; and
-// the ticks that show live notes while no song plays. Sound goes from the MIDI thread to the
-// synthesizer; the notes reach the pictures through the window's live stage.
+// the ticks that show live notes while no song plays. Sound goes from the MIDI thread through
+// the output router; the notes reach the pictures through the live stage.
 class TLiveMidi : public QObject {
     Q_OBJECT
 
 public:
-    explicit TLiveMidi(TRuvo1& Window);
+    // Adds Realtime > MIDI Input to Realtime; errors show over Window. TicksChanged is called
+    // whenever Running() may have changed.
+    TLiveMidi(QMenu& Realtime, QWidget& Window, TMidiSystem& Midi, TOutputRouter& Output,
+              TLiveStage& Stage, TMessageBanner& Banner, std::function<void()> TicksChanged);
     ~TLiveMidi() override;
 
     // Live ticks are wanted: a port is chosen, or notes came to Ruvo's own port since Off.
@@ -34,11 +42,9 @@ public:
     // The chosen port, empty when Off.
     QString InputPort() const;
 
-    TMidiBackend Backend() const { return FBackend; }
+    TMidiBackend Backend() const;
     TMidiInput* OwnPort() const { return FOwn.get(); }
     TMidiInput* ChosenPort() const { return FChosen.get(); }
-    // Shows Message in the banner for a while (the MIDI output uses it too).
-    void ShowBannerMessage(const QString& Message);
 
     QMenu* MidiInput1 = nullptr;
 
@@ -49,8 +55,12 @@ private:
     void CheckChosenPort();
     void Changed();
 
-    TRuvo1& FWindow;
-    TMidiBackend FBackend = TMidiBackend::None;
+    QWidget& FWindow;
+    TMidiSystem& FMidi;
+    TOutputRouter& FOutput;
+    TLiveStage& FStage;
+    TMessageBanner& FBanner;
+    std::function<void()> FTicksChanged;
     std::unique_ptr<TMidiInput> FOwn;
     std::unique_ptr<TMidiInput> FChosen;
     bool FOwnNotesCame = false;

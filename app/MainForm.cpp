@@ -26,6 +26,7 @@
 #include "app/ExportVideo.h"
 #include "app/HelpWindow.h"
 #include "app/LiveMidi.h"
+#include "app/MessageBanner.h"
 #include "app/MidiOutputMenu.h"
 #include "app/MousePress.h"
 #include "app/ScreenPlacement.h"
@@ -83,8 +84,8 @@ TRuvo1::TRuvo1(QWidget* Parent)
       MediaPlayer1(PlayerOptions()),
       Visuals(GLScene1, Song),
       LiveStage(Visuals, Song),
-      Control(Song, MidiFile1, Sequencer, Visuals, *this),
-      FrameClock(Song, Sequencer, LiveStage, *this) {
+      Control(Song, MidiFile1, Router.Sequencer(), Visuals, *this),
+      FrameClock(Song, Router.Sequencer(), LiveStage, *this) {
     setObjectName(QStringLiteral("Ruvo1"));
     setWindowTitle(QStringLiteral("Ruvo"));
     SetBackground(this, QColor(192, 192, 192));
@@ -92,7 +93,7 @@ TRuvo1::TRuvo1(QWidget* Parent)
     CreateMenu();
     AddDesktopFeatures();
     VolumeBanner1 = new TVolumeBanner(centralWidget());
-    MediaPlayer1.SetVolume(ClampedVolume(RememberedVolume()));
+    Router.SetVolume(ClampedVolume(RememberedVolume()));
 
     Timer1.SetInterval(100);
     Timer1.SetThreadPriority(TThreadPriority::tpTimeCritical);
@@ -100,8 +101,13 @@ TRuvo1::TRuvo1(QWidget* Parent)
     // error back through OnError.
     Timer1.OnTimer = [this](TAsyncTimer*) { Ontimer(); };
     Timer1.OnError = [this](std::exception_ptr Error) { ShowException(this, Error); };
-    LiveMidi = std::make_unique<TLiveMidi>(*this);
-    MidiOutput = std::make_unique<TMidiOutputMenu>(*this);
+    Banner = new TTimedBanner(*Panel2, *Label1);
+    LiveMidi = std::make_unique<TLiveMidi>(*Realtime1, *this, MidiSystem, Router, LiveStage,
+                                           *Banner, [this] { UpdateTimer(); });
+    MidiOutput = std::make_unique<TMidiOutputMenu>(*Realtime1, *this, MidiSystem, Router, *Banner,
+                                                   [this] {
+                                                       if (Stop1->isEnabled()) StopClick();
+                                                   });
 
     // Zoom In may take the window below what the layout would ask for.
     setMinimumSize(1, 1);
@@ -202,7 +208,8 @@ void TRuvo1::CreateMenu() {
     File1->setObjectName(QStringLiteral("File1"));
     Open1 = AddItem(File1, "Open1", QStringLiteral("Open"), Qt::Key_F3, &TRuvo1::OpenClick);
     Close1 = AddItem(File1, "Close1", QStringLiteral("&Close"), {}, &TRuvo1::Close1Click);
-    new TVideoExportCommand(*this, *File1);  // File > Export Video..., a child of the window
+    // File > Export Video..., a child of the window
+    new TVideoExportCommand(*this, *File1, Song, MidiFile1, *GLSceneViewer1, GLScene1);
 
     View1 = MainMenu1->addMenu(QStringLiteral("View"));
     View1->setObjectName(QStringLiteral("View1"));
@@ -254,10 +261,15 @@ void TRuvo1::CreateMenu() {
                         &TRuvo1::RuvoHelp1Click);
 }
 
+void TRuvo1::SetSmoothMotion(bool On, bool Remember) {
+    if (SmoothView) SmoothView->SetOn(On, Remember);
+}
+
 void TRuvo1::AddDesktopFeatures() {
-    SmoothView = new TSmoothView(*this, *View1, GLSceneViewer1, GLScene1, Visuals, Song, Sequencer);
+    SmoothView = new TSmoothView(*this, *View1, GLSceneViewer1, GLScene1, Visuals, Song,
+                                 Router.Sequencer());
     FullScreen = new TFullScreen(this, View1, {ZoomIn1, ZoomOut1, N1001});
-    SoundFontChoice = new TSoundFontChoice(this, Realtime1, MediaPlayer1);
+    SoundFontChoice = new TSoundFontChoice(this, Realtime1, Router);
     new TDropTarget(this, [this](const QString& Path) { OpenSong(Path); });
     EmptyViewHint = new TEmptyViewHint(GLSceneViewer1);
     if (const QString Font = RememberedSoundFont(); !Font.isEmpty())
@@ -351,7 +363,8 @@ void TRuvo1::AfterOpen() {
 
 void TRuvo1::ShowSongTime() {
     ProgressBar1->setTextVisible(Song.FileLoaded);
-    if (Song.FileLoaded) ProgressBar1->setFormat(SeekBarText(Song.SongTime, Sequencer.Length()));
+    if (Song.FileLoaded)
+        ProgressBar1->setFormat(SeekBarText(Song.SongTime, Router.Sequencer().Length()));
 }
 
 void TRuvo1::Close1Click() {
@@ -384,8 +397,8 @@ void TRuvo1::VolumeDown1Click() {
 }
 
 void TRuvo1::SetVolume(double Db, bool Remember) {
-    MediaPlayer1.SetVolume(ClampedVolume(Db));
-    if (Remember) RememberVolume(MediaPlayer1.Volume());
+    Router.SetVolume(ClampedVolume(Db));
+    if (Remember) RememberVolume(Router.Volume());
 }
 
 void TRuvo1::ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t) {
@@ -406,6 +419,18 @@ void TRuvo1::Ontimer() {
         FrameClock.Ontimer();
     }
     if (SmoothView && Timer1.Enabled()) SmoothView->AfterTick(LiveTick);
+}
+
+void TRuvo1::LoadSoundFont(const QString& Path) {
+    SoundFontChoice->Load(Path, false);
+}
+
+void TRuvo1::ChooseVisualisation(int32_t Mode) {
+    if (Mode >= 1 && Mode <= 4) VisualisationGroup->actions()[Mode - 1]->trigger();
+}
+
+void TRuvo1::PlayIfEnabled() {
+    if (Play1->isEnabled()) Play1->trigger();
 }
 
 QString TRuvo1::SelectMidiInput(const QString& Port) {

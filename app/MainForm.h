@@ -7,7 +7,8 @@
 #include <string>
 
 #include "live/LiveStage.h"
-#include "control/SequencerSwitch.h"
+#include "devices/MidiSystem.h"
+#include "devices/OutputRouter.h"
 #include "midi/MidiFile.h"
 #include "control/FrameClock.h"
 #include "synth/MediaPlayer.h"
@@ -33,6 +34,7 @@ class TVolumeBanner;
 class TLiveMidi;
 class TSmoothView;
 class TMidiOutputMenu;
+class TTimedBanner;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -44,6 +46,36 @@ public:
     explicit TRuvo1(QWidget* Parent = nullptr);
     ~TRuvo1() override;
 
+    // What the program asks of the window from outside (main, the command line).
+    // File/Open's steps for a song chosen another way (command line, drop), its error shown
+    // as File/Open shows it.
+    void OpenSong(const QString& Path);
+    // The volume in dB around the playback gain, kept between -40 and +6 dB and remembered
+    // for the next run (QSettings "Volume"); for --volume DB.
+    // Remember: keep the volume for the next run too (not for a command line's --volume).
+    void SetVolume(double Db, bool Remember = true);
+    double Volume() const { return Router.Volume(); }
+    // Has the SoundFont Path loaded and used, for this run only (--soundfont).
+    void LoadSoundFont(const QString& Path);
+    // Live MIDI input from the port Port (as `--midi-in PORT` asks): its exact name or the only
+    // port containing it; empty for Off. Returns why it failed, or an empty string.
+    QString SelectMidiInput(const QString& Port);
+    // Songs to the MIDI port Port instead of the built-in synthesizer; empty for the built-in
+    // one. Returns why it failed, or an empty string.
+    QString SelectMidiOutput(const QString& Port);
+    // View > Visualisation's item Mode (1-4), as if chosen in the menu.
+    void ChooseVisualisation(int32_t Mode);
+    // View > Smooth Motion; Remember: keep the choice for the next run (not for --classic).
+    void SetSmoothMotion(bool On, bool Remember);
+    // Realtime > Play, when a song can play.
+    void PlayIfEnabled();
+    // Help > About shows Box (owned by the window).
+    void SetAboutBox(TAboutBox* Box) { AboutBox = Box; }
+
+private:
+    // Tests look at the window's parts through it (tests/support/WindowUnderTest.h).
+    friend class TWindowUnderTest;
+
     // Non-visual components and shared state. Members go in reverse order, so the timer goes
     // first (no tick can reach what follows once it is gone), the sequencer after the handlers
     // that drive it, and the scene last but one (the viewer is freed before it, see the
@@ -52,7 +84,8 @@ public:
     TMidiFile MidiFile1;
     TGLScene GLScene1;
     TMediaPlayer MediaPlayer1;
-    TSequencerSwitch Sequencer{MediaPlayer1};  // MediaPlayer1, or a MIDI port's sequencer
+    TOutputRouter Router{MediaPlayer1};  // songs to MediaPlayer1, or to a MIDI port
+    TMidiSystem MidiSystem;
     TVisuals Visuals;
     TLiveStage LiveStage;  // the visualisations with live MIDI notes on top
     TPlaybackControl Control;
@@ -88,6 +121,7 @@ public:
     QAction* VolumeUp1;
     QAction* VolumeDown1;
     TVolumeBanner* VolumeBanner1;
+    TTimedBanner* Banner = nullptr;  // short messages in Panel2
     QMenu* Help1;
     QAction* About1;
     QAction* RuvoHelp1;
@@ -115,11 +149,6 @@ public:
     void Rewind1Click();
     void VolumeUp1Click();
     void VolumeDown1Click();
-    // The volume in dB around the playback gain, kept between -40 and +6 dB and remembered
-    // for the next run (QSettings "Volume"); for --volume DB.
-    // Remember: keep the volume for the next run too (not for a command line's --volume).
-    void SetVolume(double Db, bool Remember = true);
-    double Volume() const { return MediaPlayer1.Volume(); }
     // A press on the seek bar, X and Y within the bar.
     void ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void FormClose();
@@ -142,18 +171,9 @@ public:
 
     THelpWindow* HelpWindow() const { return FHelpWindow; }
 
-    // File/Open's steps for a song chosen another way (command line, drop), its error shown
-    // as File/Open shows it.
-    void OpenSong(const QString& Path);
     TFullScreen* FullScreen = nullptr;
     TSoundFontChoice* SoundFontChoice = nullptr;
     QLabel* EmptyViewHint = nullptr;
-    // Live MIDI input from the port Port (as `--midi-in PORT` asks): its exact name or the only
-    // port containing it; empty for Off. Returns why it failed, or an empty string.
-    QString SelectMidiInput(const QString& Port);
-    // Songs to the MIDI port Port instead of the built-in synthesizer; empty for the built-in
-    // one. Returns why it failed, or an empty string.
-    QString SelectMidiOutput(const QString& Port);
     // Timer1 runs while a song plays or live input wants ticks.
     void UpdateTimer();
 

@@ -4,14 +4,17 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
 
-#include "app/LiveMidi.h"
-#include "app/MainForm.h"
+#include "app/ErrorGuard.h"
+#include "app/MessageBanner.h"
 #include "app/PortMenuItem.h"
 #include "app/Settings.h"
-#include "devices/MidiOutputPlayer.h"
-#include "devices/MidiOutputPort.h"
-#include "devices/RuvoPorts.h"
+#include "devices/MidiSystem.h"
+#include "devices/OutputRouter.h"
 
 namespace {
 
@@ -19,17 +22,26 @@ constexpr int kPortWatchMs = 1000;  // how soon an unplugged synthesizer is noti
 
 }  // namespace
 
-TMidiOutputMenu::TMidiOutputMenu(TRuvo1& Window) : FWindow(Window) {
-    MidiOutput1 = Window.Realtime1->addMenu(QStringLiteral("MIDI Output"));
+TMidiOutputMenu::TMidiOutputMenu(QMenu& Realtime, QWidget& Window, TMidiSystem& Midi,
+                                 TOutputRouter& Output, TMessageBanner& Banner,
+                                 std::function<void()> StopSong)
+    : FWindow(Window),
+      FMidi(Midi),
+      FOutput(Output),
+      FBanner(Banner),
+      FStopSong(std::move(StopSong)) {
+    MidiOutput1 = Realtime.addMenu(QStringLiteral("MIDI Output"));
     MidiOutput1->setObjectName(QStringLiteral("MidiOutput1"));
-    connect(MidiOutput1, &QMenu::aboutToShow, this, &TMidiOutputMenu::FillMenu);
+    connect(MidiOutput1, &QMenu::aboutToShow, this,
+            [this] { Guarded(&FWindow, [this] { FillMenu(); }); });
     FPortWatch = new QTimer(this);
     FPortWatch->setInterval(kPortWatchMs);
-    connect(FPortWatch, &QTimer::timeout, this, &TMidiOutputMenu::GiveUpIfGone);
+    connect(FPortWatch, &QTimer::timeout, this,
+            [this] { Guarded(&FWindow, [this] { GiveUpIfGone(); }); });
 
     const QString Remembered = RememberedMidiOutput();
     // A synthesizer that is not there now leaves the built-in one, without a word at start-up.
-    const TMidiBackend Backend = Window.LiveMidi->Backend();
+    const TMidiBackend Backend = FMidi.Backend();
     if (!Remembered.isEmpty() && Backend != TMidiBackend::None) {
         const std::vector<std::string> Ports = ListMidiDestinations(Backend);
         if (std::find(Ports.begin(), Ports.end(), Remembered.toStdString()) != Ports.end())
@@ -37,39 +49,29 @@ TMidiOutputMenu::TMidiOutputMenu(TRuvo1& Window) : FWindow(Window) {
     }
 }
 
-TMidiOutputMenu::~TMidiOutputMenu() {
-    FWindow.Sequencer.Detach();
-}
+TMidiOutputMenu::~TMidiOutputMenu() = default;
 
 QString TMidiOutputMenu::OutputPort() const {
-    return FPort ? QString::fromStdString(FPort->Destination()) : QString();
+    return QString::fromStdString(FOutput.Port());
 }
 
 QString TMidiOutputMenu::SelectOutput(const QString& Name) {
     // The song stops as with Stop, so that the menu's commands match the sequencer's state.
-    if (FWindow.Stop1->isEnabled()) FWindow.StopClick();
+    FStopSong();
     if (Name.isEmpty()) {
-        FWindow.Sequencer.Use(nullptr);
-        FPlayer.reset();
-        FPort.reset();
+        FOutput.UseBuiltIn();
         Changed();
         RememberMidiOutput(QString());
         return {};
     }
-    const TMidiBackend Backend = FWindow.LiveMidi->Backend();
+    const TMidiBackend Backend = FMidi.Backend();
     if (Backend == TMidiBackend::None) return QString::fromStdString(MidiUnavailableText());
     const std::vector<std::string> Ports = ListMidiDestinations(Backend);
     const std::string Port = MatchPortName(Ports, Name.toStdString());
     if (Port.empty())
         return QStringLiteral("No single MIDI output port matches \"%1\"").arg(Name);
     try {
-        std::unique_ptr<TMidiOutputPort> NewPort =
-            TMidiOutputPort::Open(Backend, kOutputClient, Port);
-        auto NewPlayer = std::make_unique<TMidiOutputPlayer>(*NewPort);
-        FWindow.Sequencer.Use(NewPlayer.get());
-        // The previous port's sequencer goes only once it no longer plays.
-        FPlayer = std::move(NewPlayer);
-        FPort = std::move(NewPort);
+        FOutput.UsePort(Backend, Port);
     } catch (const std::exception& E) {
         return QString::fromStdString(E.what());
     }
@@ -79,23 +81,21 @@ QString TMidiOutputMenu::SelectOutput(const QString& Name) {
 }
 
 void TMidiOutputMenu::Changed() {
-    if (FPort)
+    if (!FOutput.Port().empty())
         FPortWatch->start();
     else
         FPortWatch->stop();
 }
 
 bool TMidiOutputMenu::GiveUpIfGone() {
-    if (!FPort || !FPort->Gone()) return false;
+    if (!FOutput.PortGone()) return false;
     const QString Gone = OutputPort();
-    if (FWindow.Stop1->isEnabled()) FWindow.StopClick();
+    FStopSong();
     // The song goes over to the built-in synthesizer, stopped where it was.
-    FWindow.Sequencer.Use(nullptr);
-    FPlayer.reset();
-    FPort.reset();
+    FOutput.UseBuiltIn();
     Changed();
     // Short enough for the banner; the menu shows the built-in synthesizer chosen.
-    FWindow.LiveMidi->ShowBannerMessage(QStringLiteral("MIDI output \"%1\" is gone").arg(Gone));
+    FBanner.ShowMessage(QStringLiteral("MIDI output \"%1\" is gone").arg(Gone));
     return true;
 }
 
@@ -109,7 +109,7 @@ void TMidiOutputMenu::FillMenu() {
                         [this, Port] { return SelectOutput(Port); });
     };
     Add(QStringLiteral("Built-in synthesizer"), QString());
-    const TMidiBackend Backend = FWindow.LiveMidi->Backend();
+    const TMidiBackend Backend = FMidi.Backend();
     if (Backend == TMidiBackend::None) {
         MidiOutput1->addAction(QString::fromStdString(MidiUnavailableText()))->setEnabled(false);
         return;

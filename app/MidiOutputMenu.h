@@ -2,23 +2,27 @@
 
 #include <QObject>
 #include <QString>
-#include <memory>
+#include <functional>
 
 class QActionGroup;
 class QMenu;
 class QTimer;
-class TMidiOutputPlayer;
-class TMidiOutputPort;
-class TRuvo1;
+class QWidget;
+class TMessageBanner;
+class TMidiSystem;
+class TOutputRouter;
 
 // Realtime > MIDI Output: the built-in synthesizer, or a port of the machine that songs are
-// sent to instead (an external synthesizer); remembered across runs. Owns the sequencer for
-// the port while it is chosen.
+// sent to instead (an external synthesizer); remembered across runs. The router does the
+// switching; this menu chooses, watches the chosen port and says when it has gone.
 class TMidiOutputMenu : public QObject {
     Q_OBJECT
 
 public:
-    explicit TMidiOutputMenu(TRuvo1& Window);
+    // Adds the menu to Realtime; errors show over Window. StopSong stops a playing song as
+    // Stop does (and does nothing when none plays).
+    TMidiOutputMenu(QMenu& Realtime, QWidget& Window, TMidiSystem& Midi, TOutputRouter& Output,
+                    TMessageBanner& Banner, std::function<void()> StopSong);
     ~TMidiOutputMenu() override;
 
     // Sends songs to the port Name (exact, or the only port containing it); empty for the
@@ -38,9 +42,11 @@ private:
     void FillMenu();
     void Changed();
 
-    TRuvo1& FWindow;
-    std::unique_ptr<TMidiOutputPort> FPort;
-    std::unique_ptr<TMidiOutputPlayer> FPlayer;
+    QWidget& FWindow;
+    TMidiSystem& FMidi;
+    TOutputRouter& FOutput;
+    TMessageBanner& FBanner;
+    std::function<void()> FStopSong;
     QActionGroup* FGroup = nullptr;
     QTimer* FPortWatch = nullptr;
 };

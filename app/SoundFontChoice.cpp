@@ -9,13 +9,13 @@
 
 #include "app/ErrorGuard.h"
 #include "app/Settings.h"
-#include "synth/MediaPlayer.h"
+#include "devices/OutputRouter.h"
 
-TSoundFontChoice::TSoundFontChoice(QWidget* Window, QMenu* Menu, TMediaPlayer& Player)
-    : QObject(Window), FWindow(Window), FPlayer(Player) {
+TSoundFontChoice::TSoundFontChoice(QWidget* Window, QMenu* Menu, TOutputRouter& Output)
+    : QObject(Window), FWindow(Window), FOutput(Output) {
     Item = Menu->addAction(QStringLiteral("SoundFont…"));
     Item->setObjectName(QStringLiteral("SoundFont1"));
-    connect(Item, &QAction::triggered, this, [this] { Choose(); });
+    connect(Item, &QAction::triggered, this, [this] { Guarded(FWindow, [this] { Choose(); }); });
 }
 
 std::unique_ptr<QFileDialog> TSoundFontChoice::CreateDialog() {
@@ -44,7 +44,7 @@ void TSoundFontChoice::Choose() {
 void TSoundFontChoice::Load(const QString& Path, bool Remember) {
     FLoading = true;
     const int Request = ++FRequest;
-    FPlayer.ChangeSoundFont(Path.toStdString(), [=, this](const std::string& Error) {
+    FOutput.ChangeSoundFont(Path.toStdString(), [=, this](const std::string& Error) {
         // From the loading thread: the rest belongs to the GUI thread.
         QMetaObject::invokeMethod(
             this,
@@ -60,7 +60,7 @@ void TSoundFontChoice::Loaded(const QString& Path, bool Remember, const QString&
     FLoading = false;
     Guarded(FWindow, [&] {
         if (!Error.isEmpty()) throw std::runtime_error(Error.toStdString());
-        FPlayer.UseLoadedSoundFont();
+        FOutput.UseLoadedSoundFont();
         FCurrent = Path;
         if (Remember) RememberSoundFont(Path);
     });

@@ -8,7 +8,7 @@ class QAction;
 class QFileDialog;
 class QMenu;
 class QWidget;
-class TMediaPlayer;
+class TOutputRouter;
 
 // Realtime ▸ SoundFont…: picks a SoundFont file, has the sequencer load it in the background,
 // tells the user when a file does not load (the SoundFont in use then stays), and remembers
@@ -17,7 +17,7 @@ class TSoundFontChoice : public QObject {
     Q_OBJECT
 
 public:
-    TSoundFontChoice(QWidget* Window, QMenu* Menu, TMediaPlayer& Player);
+    TSoundFontChoice(QWidget* Window, QMenu* Menu, TOutputRouter& Output);
 
     // Has the sequencer load Path; once it has loaded it is used, and kept for the next runs
     // when Remember is set.
@@ -34,7 +34,7 @@ private:
     void Loaded(const QString& Path, bool Remember, const QString& Error);
 
     QWidget* FWindow;
-    TMediaPlayer& FPlayer;
+    TOutputRouter& FOutput;
     bool FLoading = false;
     int FRequest = 0;  // the latest Load
     QString FCurrent;

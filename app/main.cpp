@@ -1,4 +1,3 @@
-#include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -9,8 +8,6 @@
 #include "app/ErrorGuard.h"
 #include "app/LeakCheck.h"
 #include "app/MainForm.h"
-#include "app/SmoothView.h"
-#include "app/SoundFontChoice.h"
 #include "app/Splash.h"
 #include "scene/GLSceneViewer.h"
 
@@ -26,17 +23,14 @@ void TellPortProblem(TRuvo1& Ruvo1, const QString& Problem) {
 }
 
 void ApplyCommandLine(TRuvo1& Ruvo1, const TCommandLine& Options) {
-    if (!Options.SoundFont.isEmpty()) Ruvo1.SoundFontChoice->Load(Options.SoundFont, false);
+    if (!Options.SoundFont.isEmpty()) Ruvo1.LoadSoundFont(Options.SoundFont);
     if (Options.HasVolume) Ruvo1.SetVolume(Options.VolumeDb, false);
     if (!Options.MidiOut.isEmpty()) TellPortProblem(Ruvo1, Ruvo1.SelectMidiOutput(Options.MidiOut));
     if (!Options.MidiIn.isEmpty()) TellPortProblem(Ruvo1, Ruvo1.SelectMidiInput(Options.MidiIn));
-    if (Options.Classic) Ruvo1.SmoothView->SetOn(false, false);
-    if (Options.Mode >= 1 && Options.Mode <= 4) {
-        QAction* const Items[] = {Ruvo1.Sphere1, Ruvo1.N6arc1, Ruvo1.RotateSphere1, Ruvo1.Flare1};
-        Items[Options.Mode - 1]->trigger();
-    }
+    if (Options.Classic) Ruvo1.SetSmoothMotion(false, false);
+    Ruvo1.ChooseVisualisation(Options.Mode);
     if (!Options.File.isEmpty()) Ruvo1.OpenSong(Options.File);
-    if (Options.Play && Ruvo1.Play1->isEnabled()) Ruvo1.Play1->trigger();
+    if (Options.Play) Ruvo1.PlayIfEnabled();
 }
 
 }  // namespace
@@ -68,13 +62,15 @@ int main(int argc, char* argv[]) {
         QApplication::setApplicationVersion(QStringLiteral(RUVO_VERSION));
 
         TRuvo1 Ruvo1;
-        Ruvo1.AboutBox = new TAboutBox(&Ruvo1);
+        Ruvo1.SetAboutBox(new TAboutBox(&Ruvo1));
         Ruvo1.show();
         // Without a window manager the on-top hint does nothing; keep the splash in front.
         if (SplashScreen.isVisible()) SplashScreen.raise();
         // Once the window shows, so that a message about the song comes over it.
         QTimer::singleShot(
-            0, &Ruvo1, [&Ruvo1, &CommandLine] { ApplyCommandLine(Ruvo1, CommandLine.Options); });
+            0, &Ruvo1, [&Ruvo1, &CommandLine] {
+                Guarded(&Ruvo1, [&] { ApplyCommandLine(Ruvo1, CommandLine.Options); });
+            });
 
         Result = Application.exec();
     }

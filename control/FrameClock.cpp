@@ -27,16 +27,20 @@ void TFrameClock::Ontimer() {
     // Every test below reads the length afresh; the products are taken in 64 bits so that a
     // length near the 32-bit limit cannot overflow.
 
-    // The seek bar shows the time of the previous tick, in whole seconds only. A length of 0
+    // The seek bar shows the time of the previous tick, moving once for each whole second that
+    // time has passed: under load ticks step 200 ms and may never land on one. A length of 0
     // gives no per cent, so the bar is left as it is.
-    if (View.SeekBarVisible() && Song.SongTime % 1000 == 0) {
+    const int32_t Second = Song.SongTime / 1000;
+    const bool NewSecond = FShownSecond ? Second != *FShownSecond : Song.SongTime % 1000 == 0;
+    FShownSecond = Second;
+    if (View.SeekBarVisible() && NewSecond) {
         const int32_t Length = MediaPlayer1.Length();
         if (Length != 0) View.SetSeekBarPosition(int32_t(int64_t(Song.SongTime) * 100 / Length));
     }
 
-    // Follow the sequencer while notes remain; from the last note on, run free so the song's
-    // tail plays out in whole ticks.
-    if (Song.NoteCursor < Song.LastNote) {
+    // Follow the sequencer until the last note has gone out, so that it is not late under
+    // load; from then on run free so the song's tail plays out in whole ticks.
+    if (Song.NoteCursor <= Song.LastNote) {
         const long double Tenths = static_cast<long double>(MediaPlayer1.Position()) / 100.0L;
         Song.SongTime = 100 * int32_t(std::nearbyintl(Tenths));  // ties to even: 250 -> 200
     } else {

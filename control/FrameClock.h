@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 class TSequencer;
 class TVisualStage;
 class TPlaybackView;
@@ -20,4 +23,5 @@ private:
     TSequencer& MediaPlayer1;
     TVisualStage& Stage;
     TPlaybackView& View;
+    std::optional<int32_t> FShownSecond;  // the previous tick's whole second of song time
 };

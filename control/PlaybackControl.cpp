@@ -4,12 +4,14 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "midi/MidiFile.h"
 #include "timeline/NoteTable.h"
 #include "control/OpenError.h"
 #include "control/PlaybackView.h"
 #include "control/Sequencer.h"
+#include "control/SongFile.h"
 #include "timeline/SongState.h"
 #include "control/VisualStage.h"
 
@@ -18,12 +20,6 @@ namespace {
 // LastNote, but never past the entries the table really holds.
 int32_t LastReadable(const TSongState& Song) {
     return std::min<int64_t>(Song.LastNote, int64_t(Song.NoteTable.size()) - 1);
-}
-
-// The file name without its folder; both separators count, so Windows-style paths work too.
-std::string TitleOf(const std::string& Path) {
-    const std::string::size_type Slash = Path.find_last_of("/\\");
-    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
 }  // namespace
@@ -50,29 +46,33 @@ void TPlaybackControl::OpenFile(const std::string& Path) {
     }
 
     const std::string LoadedTitle = Song.SongTitle;
-    Song.SongTitle = TitleOf(Path);
+    Song.SongTitle = SongName(Path);
     View.SetBannerText(Song.SongTitle);
     View.SetBuildBarVisible(true);
 
     try {
-        MidiFile1.SetFilename(Path);
-        MidiFile1.LoadFile();
-        const int32_t EndTick = SongEndTick(MidiFile1);
+        // Read beside the song the sequencer holds, which keeps playing from MidiFile1 (an
+        // output switch carries it over) until this one has loaded.
+        TMidiFile Loading;
+        Loading.SetFilename(Path);
+        Loading.LoadFile();
+        const int32_t EndTick = SongEndTick(Loading);
 
         Song.SongTime = 0;
         Song.NoteCursor = 0;
         Stage.ResetTimeline();
         View.RepaintNow();
-        BuildNoteTable(MidiFile1, EndTick, Song,
+        BuildNoteTable(Loading, EndTick, Song,
                        [this](int32_t Position) { View.SetBuildBarPosition(Position); });
 
         View.SetBannerVisible(true);
+        MidiFile1 = std::move(Loading);
         MediaPlayer1.OpenLoaded(Path, MidiFile1);
         MediaPlayer1.SetTimeFormatMilliseconds();
     } catch (const std::exception& Error) {
         KeepLoadedSong(StoppedPrevious, LoadedTitle);
         std::throw_with_nested(
-            EOpenError(OpenErrorMessage(Path, TitleOf(Path), Error.what())));
+            EOpenError(OpenErrorMessage(Path, SongName(Path), Error.what())));
     } catch (...) {
         KeepLoadedSong(StoppedPrevious, LoadedTitle);
         throw;

@@ -1,12 +1,14 @@
 #include "control/SequencerSwitch.h"
 
+#include "control/SongFile.h"
+
 void TSequencerSwitch::Use(TSequencer* Target) {
     TSequencer& Next = Target ? *Target : FBuiltIn;
     if (&Next == FActive) return;
-    if (FActive->IsOpen() && !FFileName.empty()) {
+    if (FActive->IsOpen() && FLoaded) {
         const int32_t At = FActive->Position();
         FActive->Stop();
-        Next.Open(FFileName);
+        Next.OpenLoaded(FFileName, *FLoaded);
         Next.SetTimeFormatMilliseconds();
         Next.SetPosition(At);
     }
@@ -14,13 +16,14 @@ void TSequencerSwitch::Use(TSequencer* Target) {
 }
 
 void TSequencerSwitch::Open(const std::string& FileName) {
-    FFileName.clear();
-    FActive->Open(FileName);
-    FFileName = FileName;
+    FLoaded = nullptr;
+    LoadSong(FOwnSong, FileName);
+    OpenLoaded(FileName, FOwnSong);
 }
 
 void TSequencerSwitch::OpenLoaded(const std::string& FileName, const TMidiFile& Loaded) {
-    FFileName.clear();
+    FLoaded = nullptr;
     FActive->OpenLoaded(FileName, Loaded);
     FFileName = FileName;
+    FLoaded = &Loaded;
 }

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "control/Sequencer.h"
+#include "midi/MidiFile.h"
 
 // The sequencer that playback control and the frame clock drive: the built-in one, or another
 // put in its place (an external synthesizer). A switch carries the open song over, stopped,
-// at the position it had.
+// at the position it had, from the song as it was loaded: the file is never read again, so a
+// song moved or changed on disk since plays on as its note table shows it.
 class TSequencerSwitch : public TSequencer {
 public:
     explicit TSequencerSwitch(TSequencer& BuiltIn) : FBuiltIn(BuiltIn), FActive(&BuiltIn) {}
@@ -18,7 +20,9 @@ public:
     void Detach() { FActive = &FBuiltIn; }
     TSequencer& Active() const { return *FActive; }
 
+    // Reads the file once, into a song of the switch's own.
     void Open(const std::string& FileName) override;
+    // Loaded must stay unchanged while it is the open song (until the next open).
     void OpenLoaded(const std::string& FileName, const TMidiFile& Loaded) override;
     void SetTimeFormatMilliseconds() override { FActive->SetTimeFormatMilliseconds(); }
     void Play() override { FActive->Play(); }
@@ -32,5 +36,8 @@ public:
 private:
     TSequencer& FBuiltIn;
     TSequencer* FActive;
-    std::string FFileName;  // of the song the active sequencer holds
+    // Of the song the active sequencer holds; FLoaded is null while it holds none.
+    std::string FFileName;
+    const TMidiFile* FLoaded = nullptr;
+    TMidiFile FOwnSong;  // what Open read
 };

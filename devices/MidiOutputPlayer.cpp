@@ -11,6 +11,7 @@
 #include "midi/MidiFile.h"
 #include "control/MciError.h"
 #include "control/SongFile.h"
+#include "schedule/SongTimes.h"
 
 TMidiOutputPlayer::TMidiOutputPlayer(TMidiOutputPort& Port)
     : FPort(Port), FLead(Port.Lead()), FThread(&TMidiOutputPlayer::Loop, this) {
@@ -109,19 +110,17 @@ void TMidiOutputPlayer::OpenLoaded(const std::string& FileName, const TMidiFile&
         FNext = 0;
         FStoppedAt = 0;
     }
-    if (!File.Division().GivesTime())
-        throw EMCIDeviceError("Cannot play \"" + SongName(FileName) +
-                              "\": the file gives no time division");
+    RequireTimeDivision(FileName, File);
     TEventSchedule Schedule = BuildEventSchedule(File, kMicrosecondsPerSecond);
     std::lock_guard<std::mutex> Lock(FLock);
-    FLength = int32_t(std::min<long double>(INT32_MAX, std::nearbyint(Schedule.EndMs)));
+    FLength = LengthMs(Schedule);
     FSchedule = std::move(Schedule);
     FOpen = true;
 }
 
 void TMidiOutputPlayer::RequireOpen() const {
     std::lock_guard<std::mutex> Lock(FLock);
-    if (!FOpen) throw EMCIDeviceError("No MCI device open");
+    RequireDeviceOpen(FOpen);
 }
 
 void TMidiOutputPlayer::Play() {
@@ -155,13 +154,10 @@ void TMidiOutputPlayer::SetPosition(int32_t Ms) {
     RequireOpen();
     {
         std::lock_guard<std::mutex> Lock(FLock);
-        Ms = std::clamp(Ms, 0, FLength);
+        const TSeekTarget To = SeekTarget(FSchedule, Ms);
+        Ms = To.Ms;
+        FNext = To.Next;
         const auto& Events = FSchedule.Events;
-        // Events at the target itself are played from there on.
-        FNext = size_t(
-            std::lower_bound(Events.begin(), Events.end(), int64_t(Ms) * 1000,
-                             [](const TScheduledEvent& E, int64_t T) { return E.Sample < T; }) -
-            Events.begin());
         SilenceLocked();
         for (const TScheduledEvent& E : RestoreMessages(ChannelStateBefore(Events, FNext)))
             SendNow(E);

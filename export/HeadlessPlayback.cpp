@@ -7,6 +7,8 @@
 #include "midi/MidiFile.h"
 #include "schedule/EventSchedule.h"
 #include "control/MciError.h"
+#include "control/SongFile.h"
+#include "schedule/SongTimes.h"
 #include "timeline/SongState.h"
 #include "visuals/Visuals.h"
 
@@ -14,24 +16,15 @@ void TSimulatedSequencer::Open(const std::string& FileName) {
     FOpen = false;
     FPlaying = false;
     FPosition = 0;
-    const std::string Shown = FileName.substr(FileName.find_last_of("/\\") + 1);
     TMidiFile File;
-    File.SetFilename(FileName);
-    try {
-        File.LoadFile();
-    } catch (const std::exception& E) {
-        throw EMCIDeviceError("Cannot play \"" + Shown + "\": " + E.what());
-    }
-    if (!File.Division().GivesTime())
-        throw EMCIDeviceError("Cannot play \"" + Shown + "\": the file gives no time division");
-    // The length the sequencer reports: the time of the last event, to the nearest ms.
-    const long double End = BuildEventSchedule(File, 1000).EndMs;
-    FLength = static_cast<int32_t>(std::min<long double>(INT32_MAX, std::nearbyint(End)));
+    LoadSong(File, FileName);
+    RequireTimeDivision(FileName, File);
+    FLength = LengthMs(BuildEventSchedule(File, 1000));
     FOpen = true;
 }
 
 void TSimulatedSequencer::RequireOpen() const {
-    if (!FOpen) throw EMCIDeviceError("No MCI device open");
+    RequireDeviceOpen(FOpen);
 }
 
 void TSimulatedSequencer::Play() {

@@ -22,7 +22,9 @@
 namespace {
 
 // Files and track bytes above this size are parsed several tracks at once: below it, starting
-// threads would cost more than they save.
+// threads would cost more than they save. million.mid (8 MB, 16 tracks) reads in 31.6 ms so,
+// 96.1 ms one track after the other: 64 ms of its whole open of 120 ms (blackmidi_run,
+// medians of 7 runs on a busy machine).
 constexpr size_t kParallelAbove = size_t(1) << 20;
 
 // Reads up to Bytes at Offset of the file into Data. Returns how many came before the end of
@@ -193,6 +195,8 @@ private:
 
 TMidiFile::TMidiFile() = default;
 TMidiFile::~TMidiFile() = default;
+TMidiFile::TMidiFile(TMidiFile&&) noexcept = default;
+TMidiFile& TMidiFile::operator=(TMidiFile&&) noexcept = default;
 
 void TMidiFile::Reset() {
     FTracks.clear();

@@ -19,6 +19,8 @@ public:
     ~TMidiFile();
     TMidiFile(const TMidiFile&) = delete;
     TMidiFile& operator=(const TMidiFile&) = delete;
+    TMidiFile(TMidiFile&&) noexcept;
+    TMidiFile& operator=(TMidiFile&&) noexcept;
 
     const std::string& Filename() const { return FFilename; }
     void SetFilename(const std::string& Value) { FFilename = Value; }

@@ -75,7 +75,10 @@ private:
 
 // A tournament over the tracks' next items: the smallest (tick, track index) wins, both packed
 // in one key. When the winner's track moves on, only the matches on its way to the root are
-// played again: one comparison per level, where a binary heap needs two.
+// played again: one comparison per level, where a binary heap needs two. Against
+// std::priority_queue it saves 62 ms of million.mid's whole open (note table 32.8 against
+// 46.9 ms, schedule 57.3 against 105.3 ms) and 8 ms of tracks300.mid's (blackmidi_run,
+// medians of 6 runs on a busy machine).
 class TTrackTournament {
 public:
     static constexpr uint64_t kDone = UINT64_MAX;  // a track without further items
@@ -146,8 +149,6 @@ void MergeTracks(const std::vector<TTrackItems>& Tracks, TRun&& Run) {
         TTrackItems& C = Cursors[R];
         const uint64_t* Begin = C.First;
         const uint64_t Tick = *Begin >> 32;
-        // Sixteen and more tracks interleave: the hardware alone fetches them too late.
-        __builtin_prefetch(Begin + 16);
         do ++C.First;
         while (C.First < C.Last && *C.First >> 32 == Tick);
         Run(ItemTick(*Begin), int32_t(R), Begin, C.First);

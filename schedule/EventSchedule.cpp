@@ -7,6 +7,7 @@
 #include "midi/Tempo.h"
 #include "midi/TempoMap.h"
 #include "midi/TrackMerge.h"
+#include "timeline/NoteTable.h"
 
 namespace {
 
@@ -14,9 +15,18 @@ bool IsChannelMessage(const TMidiEvent& E) {
     return E.Status >= 0x80 && E.Status <= 0xEF;
 }
 
+bool IsNoteOff(const TMidiEvent& E) {
+    return (E.Status & 0xF0) == 0x80 || ((E.Status & 0xF0) == 0x90 && E.Data2 == 0);
+}
+
 // What the schedule needs of one track: its channel messages and tempos as items in tick
 // order, and the tick of its last event of any kind.
 struct TTrackCollector {
+    // Songs of several tracks are played as the note table pictures them: a track stops at
+    // its first event that lies below 0, before its predecessor or beyond CutAfter. A song of
+    // one track plays every event, sorted by tick.
+    bool CutTracks = false;
+    int32_t CutAfter = 0;
     int32_t EndTick = 0;
     bool AnyEvent = false;
     int64_t Tempos = 0;
@@ -25,11 +35,24 @@ struct TTrackCollector {
         uint64_t* P = Room;
         bool InOrder = true;
         int32_t Previous = INT32_MIN;
+        bool Cut = false;
+        int32_t Reached = 0;  // the tick the track had come to before a cut
         for (int32_t I = 0; I < Track.EventCount(); ++I) {
             const TMidiEvent& E = *Track.EventAt(I);
-            const int32_t Tick = E.AbsoluteTicks;
+            int32_t Tick = E.AbsoluteTicks;
+            // The length counts every event, those after a cut too.
             if (!AnyEvent || Tick > EndTick) EndTick = Tick;
             AnyEvent = true;
+            if (CutTracks && !Cut) {
+                Cut = Tick < Reached || Tick > CutAfter;
+                if (!Cut) Reached = Tick;
+            }
+            if (Cut) {
+                // After the cut only note-offs, none before the tick the track had come to:
+                // the notes sounding there end as the file ends them.
+                if (!IsNoteOff(E)) continue;
+                Tick = std::max(Tick, Reached);
+            }
             // A channel message's item carries its status and data bytes.
             if (IsChannelMessage(E)) {
                 *P++ = TrackItem(Tick, uint32_t(E.Status) << 16 | uint32_t(E.Data1) << 8 | E.Data2);
@@ -42,8 +65,8 @@ struct TTrackCollector {
             InOrder = InOrder && Tick >= Previous;
             Previous = Tick;
         }
-        // Negative deltas can send a track's ticks back: a stable sort by tick keeps file order
-        // within each tick.
+        // Negative deltas can send a single track's ticks back (and a cut track's note-offs
+        // come in file order): a stable sort by tick keeps file order within each tick.
         if (!InOrder)
             std::stable_sort(Room, P, [](uint64_t A, uint64_t B) { return A >> 32 < B >> 32; });
         return P;
@@ -64,6 +87,8 @@ void TSampleClock::Follow(const TTempoMap& Tempo) {
 
 TEventSchedule BuildEventSchedule(const TMidiFile& File, int32_t SampleRate) {
     TTrackCollector Collector;
+    Collector.CutTracks = File.NumberOfTracks() > 1;
+    Collector.CutAfter = SongEndTick(File);
     const TSongItems Items(File, [&Collector](const TMidiTrack& Track, uint64_t* Room) {
         return Collector(Track, Room);
     });

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <utility>
 
+#include "schedule/SongTimes.h"
+
 void TEventScheduler::Load(TEventSchedule& Schedule) {
     std::swap(FSchedule, Schedule);
     FEndSample = FSchedule.EndSample;
-    FLength =
-        static_cast<int32_t>(std::min<long double>(INT32_MAX, std::nearbyint(FSchedule.EndMs)));
+    FLength = LengthMs(FSchedule);
     FNext = 0;
     FSample = 0;
     FPlaying = false;
@@ -21,13 +22,8 @@ void TEventScheduler::Play() {
 }
 
 TEventScheduler::TSeek TEventScheduler::PlanSeek(int32_t Ms) const {
-    Ms = std::clamp(Ms, 0, FLength);
-    const int64_t Target = (int64_t(Ms) * FSampleRate + 999) / 1000;
-    const auto& Events = FSchedule.Events;
-    const auto Next =
-        std::lower_bound(Events.begin(), Events.end(), Target,
-                         [](const TScheduledEvent& E, int64_t T) { return E.Sample < T; });
-    return {Target, size_t(Next - Events.begin())};
+    const TSeekTarget To = SeekTarget(FSchedule, Ms);
+    return {To.Sample, To.Next};
 }
 
 void TEventScheduler::Seek(const TSeek& To) {

@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kSilentBlock = 256;  // frames per render step of the silent clock
 
-std::string BaseName(const std::string& Path) {
-    const size_t Slash = Path.find_last_of("/\\");
-    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-}
-
 }  // namespace
 
 TMediaPlayer::TMediaPlayer(TMediaPlayerOptions Options) : FOptions(std::move(Options)) {
@@ -122,9 +117,7 @@ void TMediaPlayer::Open(const std::string& FileName) {
 
 void TMediaPlayer::OpenLoaded(const std::string& FileName, const TMidiFile& File) {
     CloseFile();
-    const std::string Shown = BaseName(FileName);
-    if (!File.Division().GivesTime())
-        throw EMCIDeviceError("Cannot play \"" + Shown + "\": the file gives no time division");
+    RequireTimeDivision(FileName, File);
     TEventSchedule Schedule = BuildEventSchedule(File, FSampleRate);
     FEngine.Wait();
     std::vector<TPreset> Wanted = WantedPresets(Schedule.Events);
@@ -162,7 +155,7 @@ void TMediaPlayer::FinishPinning() {
 }
 
 void TMediaPlayer::RequireOpen() const {
-    if (!FOpen) throw EMCIDeviceError("No MCI device open");
+    RequireDeviceOpen(FOpen);
 }
 
 void TMediaPlayer::Play() {

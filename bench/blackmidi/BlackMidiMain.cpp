@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BlackMidiRun.h"
+#include "control/SongFile.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int64_t kMillionRssLimitKb = 300 * 1024;
 int RunOne(const TBlackMidiOptions& Options) {
     try {
         const TBlackMidiFigures F = RunBlackMidi(Options);
-        const std::string Name = Options.Path.substr(Options.Path.find_last_of('/') + 1);
+        const std::string Name = SongName(Options.Path);
         std::printf(
             "%-14s notes %8d  length %7.1f s  open %7.1f ms (read %6.1f, table %6.1f, "
             "sequencer %6.1f)  ticks %4lld  worst tick %6.2f ms (%lld notes)  mean tick %5.2f ms  "

@@ -27,7 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
+#include "control/SongFile.h"
+#include "tests/support/WindowUnderTest.h"
 #include "scene/GLSceneViewer.h"
 
 namespace {
@@ -51,7 +52,7 @@ struct TStep {
 
 class TBench : public QObject {
 public:
-    TBench(TRuvo1& Window, std::vector<std::string> Songs, int Rounds)
+    TBench(TWindowUnderTest& Window, std::vector<std::string> Songs, int Rounds)
         : W(Window), FSongs(std::move(Songs)), FRounds(Rounds) {
         qApp->installEventFilter(this);
         W.Label1->installEventFilter(this);
@@ -104,15 +105,11 @@ private:
         if (FArmed == TArm::Space && FTickAt && !FFrameAt) FFrameAt = TClock::now();
     }
 
-    static std::string TitleOf(const std::string& Path) {
-        return QFileInfo(QString::fromStdString(Path)).fileName().toStdString();
-    }
-
     QString WindowId() const { return QString::number(W.winId()); }
 
     void AddOpen(const std::string& Song, bool Measure) {
         FSteps.push_back({[this, Song, Measure] {
-                              FTitle = TitleOf(Song);
+                              FTitle = SongName(Song);
                               FPending = Song;
                               FMeasure = Measure;
                               FReturnAt = FBannerAt = {};
@@ -159,7 +156,7 @@ private:
                           [this, Song, Measure] {
                               if (!FFrameAt) return false;
                               if (Measure) {
-                                  TResult& R = FResults[TitleOf(Song)];
+                                  TResult& R = FResults[SongName(Song)];
                                   R.FirstFrame.push_back(MsBetween(*FSpaceAt, *FFrameAt));
                                   R.FirstTick.push_back(MsBetween(*FSpaceAt, *FTickAt));
                               }
@@ -222,10 +219,10 @@ private:
         std::printf("%-16s %28s %28s %s\n", "song", "Return -> banner, ms (median)",
                     "Space -> first tick frame", "(Space -> first tick)");
         for (const std::string& Song : FSongs) {
-            const auto It = FResults.find(TitleOf(Song));
+            const auto It = FResults.find(SongName(Song));
             if (It == FResults.end()) continue;
             const TResult& R = It->second;
-            std::printf("%-16s %28.1f %28.1f %.1f\n", TitleOf(Song).c_str(), Median(R.Banner),
+            std::printf("%-16s %28.1f %28.1f %.1f\n", SongName(Song).c_str(), Median(R.Banner),
                         Median(R.FirstFrame), Median(R.FirstTick));
             std::printf("  every run: banner %s; first frame %s\n", List(R.Banner).c_str(),
                         List(R.FirstFrame).c_str());
@@ -236,7 +233,7 @@ private:
         std::vector<double> Banner, FirstFrame, FirstTick;
     };
 
-    TRuvo1& W;
+    TWindowUnderTest& W;
     std::vector<std::string> FSongs;
     int FRounds;
     std::vector<TStep> FSteps;
@@ -268,7 +265,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: first_picture_bench [--rounds N] SONG.mid...\n");
         return 1;
     }
-    TRuvo1 Window;
+    TWindowUnderTest Window;
     Window.show();
     TBench Bench(Window, Songs, Rounds);
     // Give the window manager the window first.

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "app/SmoothView.h"
 #include "scene/GLSceneViewer.h"
 
@@ -47,7 +47,7 @@ struct TRun {
 
 class TBench : public QObject {
 public:
-    TBench(TRuvo1& Window, std::vector<TRun> Runs, int Seconds)
+    TBench(TWindowUnderTest& Window, std::vector<TRun> Runs, int Seconds)
         : W(Window), FRuns(std::move(Runs)), FSeconds(Seconds) {
         auto* Viewer = qobject_cast<QOpenGLWidget*>(W.GLSceneViewer1);
         if (Viewer)
@@ -125,7 +125,7 @@ private:
         std::fflush(stdout);
     }
 
-    TRuvo1& W;
+    TWindowUnderTest& W;
     std::vector<TRun> FRuns;
     int FSeconds;
     size_t FAt = 0;
@@ -158,7 +158,7 @@ int main(int argc, char* argv[]) {
         for (int Mode = 1; Mode <= 4; ++Mode)
             for (const auto& [W, H] : {std::pair{640, 480}, std::pair{1280, 720}})
                 for (bool Smooth : {true, false}) Runs.push_back({Song, Mode, W, H, Smooth});
-    TRuvo1 Window;
+    TWindowUnderTest Window;
     Window.show();
     TBench Bench(Window, Runs, Seconds);
     QTimer::singleShot(500, &Bench, [&Bench] { Bench.Next(); });

@@ -25,7 +25,7 @@
 #include "app/HelpWindow.h"
 #include "app/JpegImage.h"
 #include "app/LeakCheck.h"
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "app/MousePress.h"
 #include "app/Splash.h"
 #include "app/WindowZoom.h"
@@ -53,7 +53,7 @@ protected:
         Window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
     }
-    TRuvo1 Window;
+    TWindowUnderTest Window;
 };
 
 // ---- Window size arithmetic -------------------------------------------------------------
@@ -434,7 +434,7 @@ TEST(SplashScreen, ShowsItsPictureAndHidesOnAClick) {
     EXPECT_EQ(Splash.Timer1->interval(), 7000);
 
     // The main window works while the splash is up.
-    TRuvo1 Window;
+    TWindowUnderTest Window;
     Window.show();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     Window.ZoomIn1->trigger();

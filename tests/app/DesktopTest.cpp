@@ -22,7 +22,7 @@
 #include "app/DropTarget.h"
 #include "app/FullScreen.h"
 #include "app/LeakCheck.h"
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "app/SeekBarText.h"
 #include "app/Settings.h"
 #include "app/SoundFontChoice.h"
@@ -152,7 +152,7 @@ protected:
         // Each test starts with nothing remembered (the config folder is a private one, see
         // main).
         QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).clear();
-        Window = std::make_unique<TRuvo1>();
+        Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }
@@ -174,7 +174,7 @@ protected:
         return Drop.isAccepted();
     }
 
-    std::unique_ptr<TRuvo1> Window;
+    std::unique_ptr<TWindowUnderTest> Window;
 };
 
 TEST_F(Desktop, ADroppedMidiFileOpensAsFileOpenDoes) {
@@ -230,7 +230,7 @@ TEST_F(Desktop, OpenDialogStartsInTheFolderOfTheLastSongEvenAfterAFailedOpen) {
 
     // Remembered across runs: a new window starts there too; a folder since removed is
     // passed over.
-    EXPECT_EQ(TRuvo1().CreateOpenDialog()->directory().absolutePath(),
+    EXPECT_EQ(TWindowUnderTest().CreateOpenDialog()->directory().absolutePath(),
               QDir(Folder.path()).absolutePath());
     const QString Gone = Folder.path();
     Folder.remove();
@@ -298,7 +298,7 @@ TEST_F(Desktop, ASoundFontChosenInTheMenuIsUsedAndRemembered) {
     Window->Play1->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Window->MediaPlayer1.Position() > 300; }, 5000));
     Window->Stop1->trigger();
-    TRuvo1 NextRun;
+    TWindowUnderTest NextRun;
     EXPECT_TRUE(NextRun.SoundFontChoice->Loading());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !NextRun.SoundFontChoice->Loading(); }, 20000));
     EXPECT_EQ(NextRun.SoundFontChoice->Current(), Small);

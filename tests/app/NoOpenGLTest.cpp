@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QRect>
 
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "tests/support/ModalDrivers.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 TEST(NoOpenGL, TheWindowShowsABlackViewAndSaysWhy) {
     TMessageBoxCatcher Catcher;
     Catcher.Arm();
-    TRuvo1 Window;
+    TWindowUnderTest Window;
     Window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Catcher.Seen; }, 5000));

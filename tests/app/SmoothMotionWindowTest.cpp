@@ -8,7 +8,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "app/SmoothView.h"
 
 namespace {
@@ -23,11 +23,11 @@ protected:
     }
     void Open() {
         Window.reset();
-        Window = std::make_unique<TRuvo1>();
+        Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     }
-    std::unique_ptr<TRuvo1> Window;
+    std::unique_ptr<TWindowUnderTest> Window;
 };
 
 TEST_F(SmoothMotionWindow, OnByDefaultAndRememberedWhenChosenInTheMenu) {

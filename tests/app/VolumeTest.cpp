@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/LeakCheck.h"
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "app/VolumeBanner.h"
 #include "audio/VolumeRange.h"
 
@@ -25,13 +25,13 @@ class VolumeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RuvoSettings().remove(QStringLiteral("Volume"));
-        Window = std::make_unique<TRuvo1>();
+        Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     }
-    std::unique_ptr<TRuvo1> Window;
+    std::unique_ptr<TWindowUnderTest> Window;
 };
 
 struct TKeyCase {
@@ -97,7 +97,7 @@ class StoredVolumeTest : public ::testing::TestWithParam<TStoredCase> {};
 
 TEST_P(StoredVolumeTest, TheNextWindowStartsAtTheStoredVolume) {
     RuvoSettings().setValue(QStringLiteral("Volume"), GetParam().Stored);
-    TRuvo1 Window;
+    TWindowUnderTest Window;
     EXPECT_EQ(Window.Volume(), GetParam().Volume);
     EXPECT_EQ(Window.MediaPlayer1.Volume(), GetParam().Volume);
 }
@@ -111,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VolumeSetting, SetVolumeIsRememberedForTheNextRun) {
     {
-        TRuvo1 First;
+        TWindowUnderTest First;
         First.SetVolume(-12);
     }
-    TRuvo1 Second;
+    TWindowUnderTest Second;
     EXPECT_EQ(Second.Volume(), -12);
 }
 

@@ -175,30 +175,47 @@ const TClockCase kClockCases[] = {
       {kAny, 600, {}, true, false},
       {kAny, 700, {}, true, false},
       {kAny, 800, {}, false, true}}},
-    {"CursorOnLastNoteFreeRuns",
+    // Until the last note has gone out the clock follows the sequencer, so that under load
+    // (the sequencer ahead of the ticks) that note is not late; then it runs free.
+    {"CursorOnLastNoteFollowsTheSequencer",
      1,
      {0, 300},
      1000,
      0,
      0,
      {{0, 0, {0}, true, false},
-      {kAny, 100, {}, true, false},
-      {kAny, 200, {}, true, false},
-      {kAny, 300, {1}, true, false}}},
+      {100, 100, {}, true, false},
+      {200, 200, {}, true, false},
+      {300, 300, {1}, true, false},
+      {kAny, 400, {}, true, false}}},
+    {"LastNoteOnTimeWhenTicksFallBehind",
+     1,
+     {0, 1000},
+     5000,
+     500,
+     1,
+     {{1000, 1000, {1}, true, false}, {kAny, 1100, {}, true, false}}},
+    {"LastNoteTwoStepsBehindIsDroppedThenTheClockRunsFree",
+     1,
+     {0, 1000},
+     5000,
+     600,
+     1,
+     {{1200, 1200, {}, true, false}, {kAny, 1300, {}, true, false}}},
     {"NoteAtLengthPlus50NeverDispatched",
      1,
      {0, 1100},
      1050,
      1000,
      1,
-     {{kAny, 1100, {}, true, false}, {kAny, 1200, {}, true, false}}},
+     {{1100, 1100, {}, true, false}, {1200, 1200, {}, true, false}}},
     {"NoteJustBeforeLengthPlus50Dispatched",
      1,
      {0, 1100},
      1051,
      1000,
      1,
-     {{kAny, 1100, {1}, true, false}}},
+     {{1100, 1100, {1}, true, false}}},
     {"ModeOneStillAnimatesUntilLengthPlus500",
      1,
      {},
@@ -274,6 +291,49 @@ const TSeekBarCase kSeekBarCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameClockSeekBar, ::testing::ValuesIn(kSeekBarCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Ticks in a row: the bar moves in the tick after the song time has passed a whole second,
+// however far the ticks step.
+struct TSeekBarRunCase {
+    const char* Name;
+    int32_t SongTime;                // before the first tick
+    std::vector<int32_t> Positions;  // the sequencer's, one per tick
+    std::vector<int32_t> Bar;        // where each tick put the bar; -1: not moved
+};
+
+class FrameClockSeekBarRun : public FrameClockFixture,
+                             public ::testing::WithParamInterface<TSeekBarRunCase> {};
+
+TEST_P(FrameClockSeekBarRun, MovesOncePerWholeSecondPassed) {
+    const TSeekBarRunCase& C = GetParam();
+    SetTable({60000});  // a note far ahead: the clock follows the sequencer
+    View.SeekBarShown = true;
+    Song.SongTime = C.SongTime;
+    Sequencer.Len = 10000;
+
+    std::vector<int32_t> Bar;
+    for (const int32_t Position : C.Positions) {
+        Sequencer.Pos = Position;
+        View.SeekBarPosition = -1;
+        Clock.Ontimer();
+        Bar.push_back(View.SeekBarPosition);
+    }
+    EXPECT_EQ(Bar, C.Bar);
+}
+
+const TSeekBarRunCase kSeekBarRunCases[] = {
+    {"StepsOf100", 700, {800, 900, 1000, 1100, 1200}, {-1, -1, -1, 10, -1}},
+    {"StepsOf200OverEverySecond",
+     700,
+     {900, 1100, 1300, 1500, 1700, 1900, 2100, 2300},
+     {-1, -1, 11, -1, -1, -1, -1, 21}},
+    {"StepOverTwoSeconds", 900, {3100, 3200}, {-1, 31}},
+    {"SeekBackInsideASecond", 5300, {2400, 2500}, {-1, 24}},
+    {"SameSecondNeverMoves", 4100, {4200, 4300, 4400}, {-1, -1, -1}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameClockSeekBarRun, ::testing::ValuesIn(kSeekBarRunCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(FrameClockFixture, NothingOpenEndsTheTickWithTheSequencerError) {

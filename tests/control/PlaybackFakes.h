@@ -12,6 +12,7 @@
 #include "control/PlaybackView.h"
 #include "control/Sequencer.h"
 #include "control/VisualStage.h"
+#include "midi/MidiFile.h"
 
 using TCallLog = std::vector<std::string>;
 
@@ -29,6 +30,11 @@ public:
         FileName = Name;
         Pos = 0;
         Len = LengthOnOpen;
+        LoadedTracks = -1;
+    }
+    void OpenLoaded(const std::string& Name, const TMidiFile& Loaded) override {
+        Open(Name);
+        LoadedTracks = Loaded.NumberOfTracks();
     }
     void SetTimeFormatMilliseconds() override { Log.push_back("seq.TimeFormat"); }
     void Play() override {
@@ -73,6 +79,7 @@ public:
     int32_t LengthOnOpen = 10000;
     int PositionReads = 0;
     std::string FileName;
+    int32_t LoadedTracks = -1;  // of the song handed over loaded; -1 when opened by name
 
 private:
     void Need() const {

@@ -22,7 +22,7 @@
 
 #include "app/LeakCheck.h"
 #include "app/LiveMidi.h"
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "app/MidiOutputMenu.h"
 #include "live/LiveNoteQueue.h"
 #include "devices/MidiBackend.h"
@@ -65,7 +65,7 @@ protected:
             GTEST_SKIP() << "no JACK server and no ALSA sequencer (tools/test.sh starts JACK)";
         QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).clear();
         const std::vector<std::string> Before = AllPorts(Backend, true);
-        Window = std::make_unique<TRuvo1>();
+        Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         // Ruvo's own port is the one that came with the window (other test programs may be
@@ -91,7 +91,7 @@ protected:
     }
 
     TMidiBackend Backend = TMidiBackend::None;
-    std::unique_ptr<TRuvo1> Window;
+    std::unique_ptr<TWindowUnderTest> Window;
     std::string RuvoPort;
 };
 
@@ -359,7 +359,7 @@ TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
     }));
     EXPECT_EQ(Window->MediaPlayer1.Position(), 0);  // the built-in synthesizer stays quiet
     // JACK hands a period's messages over at its start, before the song reaches them.
-    EXPECT_TRUE(WaitFor([&] { return Window->Sequencer.Position() > 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Window->Router.Sequencer().Position() > 0; }));
     Window->Stop1->trigger();
     EXPECT_TRUE(WaitFor([&] {
         Count();
@@ -367,9 +367,9 @@ TEST_F(LiveWindow, SongsPlayThroughTheChosenOutputPort) {
     }));
 
     // Back to the built-in synthesizer: the song carries over to where it stood.
-    const int32_t At = Window->Sequencer.Position();
+    const int32_t At = Window->Router.Sequencer().Position();
     EXPECT_EQ(Window->SelectMidiOutput({}), QString());
-    EXPECT_EQ(&Window->Sequencer.Active(), &Window->MediaPlayer1);
+    EXPECT_TRUE(Window->Router.BuiltInPlays());
     EXPECT_EQ(Window->MediaPlayer1.Position(), At);
 }
 
@@ -379,7 +379,7 @@ TEST(LiveMidiUnavailable, SaysSoInTheMenuAndNothingElse) {
     const std::string Saved = Server ? Server : "";
     setenv("JACK_DEFAULT_SERVER", "ruvo-no-such-server", 1);
     {
-        TRuvo1 Window;
+        TWindowUnderTest Window;
         EXPECT_EQ(Window.LiveMidi->Backend(), TMidiBackend::None);
         emit Window.LiveMidi->MidiInput1->aboutToShow();
         const QList<QAction*> Items = Window.LiveMidi->MidiInput1->actions();

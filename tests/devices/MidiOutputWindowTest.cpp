@@ -1,11 +1,13 @@
 // An external synthesizer that goes away, in the real window: a port on the JACK server
-// stands in for it and is closed while a song plays to it, and while Ruvo has not yet looked.
+// stands in for it and is closed while a song plays to it, and while Ruvo has not yet looked,
+// and after the song's file itself has gone from the disk.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -17,10 +19,11 @@
 #include <thread>
 
 #include "app/LeakCheck.h"
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "app/MidiOutputMenu.h"
 #include "devices/MidiBackend.h"
 #include "tests/devices/JackRecordingSynth.h"
+#include "tests/support/ModalDrivers.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ protected:
         if (FindMidiBackend() != TMidiBackend::Jack)
             GTEST_SKIP() << "no JACK server (tools/test.sh starts one)";
         QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).clear();
-        Window = std::make_unique<TRuvo1>();
+        Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Window->OpenSong(QStringLiteral(RUVO_BIN_DIR "/demo.mid"));
@@ -60,7 +63,7 @@ protected:
     // remembered for when it is back.
     void ExpectGivenUp() {
         EXPECT_EQ(Window->MidiOutput->OutputPort().toStdString(), "");
-        EXPECT_TRUE(&Window->Sequencer.Active() == &Window->MediaPlayer1);
+        EXPECT_TRUE(Window->Router.BuiltInPlays());
         EXPECT_FALSE(Window->Stop1->isEnabled());
         EXPECT_TRUE(Window->Play1->isEnabled());
         EXPECT_TRUE(Window->Panel2->isVisible());
@@ -80,7 +83,7 @@ protected:
 
     const std::string Client = "ruvo-test-unplugged-" + std::to_string(getpid());
     const QString Name = QString::fromStdString(Client + ":synth");
-    std::unique_ptr<TRuvo1> Window;
+    std::unique_ptr<TWindowUnderTest> Window;
     std::unique_ptr<TJackRecordingSynth> Synth;
 };
 
@@ -94,7 +97,7 @@ TEST_F(MidiOutputWindow, AnUnpluggedSynthesizerStopsTheSongAndTheBuiltInOneTakes
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window->MidiOutput->OutputPort().isEmpty(); }));
     ExpectGivenUp();
     // The song stands where it stopped, on the built-in synthesizer, and plays there.
-    const int32_t At = Window->Sequencer.Position();
+    const int32_t At = Window->Router.Sequencer().Position();
     EXPECT_GT(At, 0);
     Window->Play1->trigger();
     EXPECT_TRUE(Window->Stop1->isEnabled());
@@ -113,6 +116,39 @@ TEST_F(MidiOutputWindow, AnUnpluggedSynthesizerStopsTheSongAndTheBuiltInOneTakes
     std::this_thread::sleep_for(100ms);  // JACK drops the connection at its next period
     Window->Play1->trigger();
     ExpectGivenUp();
+}
+
+TEST_F(MidiOutputWindow, ASongDeletedFromDiskGoesFromPortToBuiltInAsItWasLoaded) {
+    // An error box would mean a switch read the file again; it is closed and remembered. Kept
+    // for the whole run: its polls outlive the test.
+    static TMessageBoxCatcher ErrorBox;
+    ErrorBox.Arm();
+    QTemporaryDir Folder;
+    const QString Copy = Folder.filePath(QStringLiteral("copy.mid"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RUVO_BIN_DIR "/demo.mid"), Copy));
+    Window->OpenSong(Copy);
+    ASSERT_TRUE(Window->Song.FileLoaded);
+    const int32_t Length = Window->Router.Sequencer().Length();
+    ASSERT_TRUE(QFile::remove(Copy));
+
+    // Choosing the port carries the song over, and it plays there.
+    PlugInAndChoose();
+    EXPECT_EQ(Window->Router.Sequencer().Length(), Length);
+    Window->Play1->trigger();
+    ASSERT_TRUE(NotesArrive());
+
+    // The synthesizer's program ends: the built-in one takes the song over, still whole.
+    Synth.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->MidiOutput->OutputPort().isEmpty(); }));
+    ExpectGivenUp();
+    EXPECT_TRUE(Window->Song.FileLoaded);
+    EXPECT_EQ(Window->Router.Sequencer().Length(), Length);
+    const int32_t At = Window->Router.Sequencer().Position();
+    EXPECT_GT(At, 0);
+    Window->Play1->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window->MediaPlayer1.Position() > At; }));
+    Window->Stop1->trigger();
+    EXPECT_FALSE(ErrorBox.Seen) << ErrorBox.Text.toStdString();
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "DecodedVideo.h"
 #include "app/ExportVideo.h"
 #include "app/LeakCheck.h"
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "export/VideoExport.h"
 #include "scene/GLSceneViewer.h"
 #include "tests/support/ModalDrivers.h"
@@ -64,7 +64,7 @@ bool WaitFor(const std::function<bool()>& Done, int TimeoutMs) {
 class ExportWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        Window = std::make_unique<TRuvo1>();
+        Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Command = Window->findChild<TVideoExportCommand*>(QStringLiteral("VideoExport"));
@@ -94,7 +94,7 @@ protected:
         ASSERT_NE(Command->Progress(), nullptr);
     }
 
-    std::unique_ptr<TRuvo1> Window;
+    std::unique_ptr<TWindowUnderTest> Window;
     TVideoExportCommand* Command = nullptr;
 };
 

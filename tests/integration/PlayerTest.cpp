@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "app/LeakCheck.h"
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "midi/MidiError.h"
 #include "midi/MidiFile.h"
 #include "scene/Camera.h"
@@ -57,7 +57,7 @@ bool WaitFor(const std::function<bool()>& Done, int TimeoutMs) {
     return true;
 }
 
-int CountChildren(const TRuvo1& Window, TSceneObjectKind Kind) {
+int CountChildren(const TWindowUnderTest& Window, TSceneObjectKind Kind) {
     int Count = 0;
     for (const auto& Child : Window.GLScene1.DummyCube1.Children()) Count += Child->Kind() == Kind;
     return Count;
@@ -74,7 +74,7 @@ class Player : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(DemoPath().isEmpty()) << "demo.mid not found";
-        Window = std::make_unique<TRuvo1>();
+        Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Window->activateWindow();
@@ -117,7 +117,7 @@ protected:
     TSongState& Song() { return Window->Song; }
     TMediaPlayer& Sequencer() { return Window->MediaPlayer1; }
 
-    std::unique_ptr<TRuvo1> Window;
+    std::unique_ptr<TWindowUnderTest> Window;
 };
 
 TEST_F(Player, OpensPlaysStopsSeeksAndCloses) {

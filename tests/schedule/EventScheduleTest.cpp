@@ -11,6 +11,7 @@
 #include "midi/Tempo.h"
 #include "midi/TempoMap.h"
 #include "schedule/EventSchedule.h"
+#include "timeline/NoteTable.h"
 
 using seqtest::LoadSong;
 using seqtest::WriteSong;
@@ -165,6 +166,35 @@ TEST(EventScheduleTest, ManyTracksWithTiesMergeLikeAStableSort) {
     }
 }
 
+TEST(EventScheduleTest, ATrackGoingBackStopsThereAndEndsTheNotesItLeftSounding) {
+    // Ticks: note-on at 100, a controller back at 50 (the cut), its note-off at 60, a note at
+    // 160 and its note-off at 170.
+    Track Back;
+    Back.NoteOn(100, 0, 60, 100)
+        .Control(uint32_t(-50), 0, 7, 90)
+        .NoteOff(10, 0, 60)
+        .NoteOn(100, 0, 62, 100)
+        .NoteOff(10, 0, 62);
+    Track Conductor;
+    Conductor.Tempo(0, 500000).EndOfTrack(400);
+    auto File = LoadSong(WriteSong("back.mid", smf::File(1, 96, {Conductor, Back.EndOfTrack()})));
+    const TEventSchedule S = BuildEventSchedule(*File, 44100);
+
+    struct TExpected {
+        uint8_t Status, Data1;
+        int32_t Tick;
+    };
+    // The note-off no earlier than the tick the track had reached, the later note never.
+    const std::vector<TExpected> Expected = {{0x90, 60, 100}, {0x80, 60, 100}, {0x80, 62, 170}};
+    ASSERT_EQ(S.Events.size(), Expected.size());
+    for (size_t I = 0; I < Expected.size(); ++I) {
+        SCOPED_TRACE(I);
+        EXPECT_EQ(S.Events[I].Status, Expected[I].Status);
+        EXPECT_EQ(S.Events[I].Data1, Expected[I].Data1);
+        EXPECT_EQ(S.Events[I].Sample, SampleOfMs(Expected[I].Tick * 500.0L / 96));
+    }
+}
+
 TEST(EventScheduleTest, EmptySongEndsAtZero) {
     auto File = LoadSong(WriteSong("empty.mid", smf::File(1, 480, {Track().EndOfTrack()})));
     const TEventSchedule S = BuildEventSchedule(*File, 44100);
@@ -174,7 +204,9 @@ TEST(EventScheduleTest, EmptySongEndsAtZero) {
 }
 
 // The schedule as a plain stable sort of every channel message, timed by applying every tempo
-// of the song in the same order up to each message's tick.
+// of the song in the same order up to each message's tick. In a song of several tracks a track
+// stops at its first event below 0, before its predecessor or past the song's end tick; of the
+// rest only its note-offs play, none before the tick the track had come to.
 struct TReferenceEvent {
     int64_t Sample;
     uint8_t Status, Data1, Data2;
@@ -186,12 +218,27 @@ std::vector<TReferenceEvent> ReferenceSchedule(const TMidiFile& File, int32_t Ra
         int32_t Tick, Track, Index;
     };
     std::vector<TKey> Messages, Tempos;
-    for (int32_t R = 0; R < File.NumberOfTracks(); ++R)
+    const bool Cuts = File.NumberOfTracks() > 1;
+    const int32_t End = SongEndTick(File);
+    for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
+        int32_t Reached = 0;
+        bool Cut = false;
         for (int32_t I = 0; I < File.TrackAt(R)->EventCount(); ++I) {
             const TMidiEvent& E = *File.TrackAt(R)->EventAt(I);
-            if (E.Status >= 0x80 && E.Status <= 0xEF) Messages.push_back({E.AbsoluteTicks, R, I});
-            if (TempoOf(E)) Tempos.push_back({E.AbsoluteTicks, R, I});
+            int32_t Tick = E.AbsoluteTicks;
+            if (Cuts && !Cut && (Tick < Reached || Tick > End)) Cut = true;
+            if (!Cut) {
+                Reached = Tick;
+            } else {
+                const bool NoteOff =
+                    (E.Status & 0xF0) == 0x80 || ((E.Status & 0xF0) == 0x90 && E.Data2 == 0);
+                if (!NoteOff) continue;
+                Tick = std::max(Tick, Reached);
+            }
+            if (E.Status >= 0x80 && E.Status <= 0xEF) Messages.push_back({Tick, R, I});
+            if (TempoOf(E)) Tempos.push_back({Tick, R, I});
         }
+    }
     auto ByTickThenTrack = [](const TKey& A, const TKey& B) {
         return std::tie(A.Tick, A.Track) < std::tie(B.Tick, B.Track);
     };

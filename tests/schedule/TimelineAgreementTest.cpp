@@ -21,7 +21,7 @@ using smf::Track;
 
 struct TAgreementCase {
     const char* Name;
-    std::function<smf::Bytes()> Make;  // one track of notes that all end
+    std::function<smf::Bytes()> Make;  // notes that all end
     long double EndMs = -1;            // the song's length, when the case fixes it
 };
 
@@ -68,7 +68,30 @@ smf::Bytes TimeCode(int Division, int TicksPerSecondTimes100) {
     return smf::File(0, Division, {T.EndOfTrack(uint32_t(End - At))});
 }
 
+// A conductor track of tempos and five tracks of notes that interleave and tie at ticks. In
+// one of them the ticks may go back halfway: that track stops there, in the pictures and in
+// the sound alike.
+smf::Bytes SeveralTracks(bool OneGoesBack) {
+    std::mt19937 Random(5);
+    Track Conductor;
+    for (int I = 0; I < 400; ++I)
+        Conductor.Tempo(I == 0 ? 0 : 1 + Random() % 50, uint32_t(300000 + Random() % 900000));
+    std::vector<Track> Tracks{Conductor.EndOfTrack()};
+    for (int R = 0; R < 5; ++R) {
+        Track T;
+        for (int I = 0; I < 300; ++I) {
+            uint32_t Delta = Random() % 3 == 0 ? 0 : Random() % 40;
+            if (OneGoesBack && R == 2 && I == 150) Delta = uint32_t(-500);
+            T.NoteOn(Delta, R, 60 + I % 12, 100).NoteOff(1 + Random() % 20, R, 60 + I % 12);
+        }
+        Tracks.push_back(T.EndOfTrack());
+    }
+    return smf::File(1, 96, Tracks);
+}
+
 const TAgreementCase kAgreementCases[] = {
+    {"SeveralTracksAndATempoTrack", [] { return SeveralTracks(false); }},
+    {"ATrackGoingBackwardsStopsThere", [] { return SeveralTracks(true); }},
     {"SteadyTempoRepeatedEvery10Ticks", RepeatedTempo},
     {"TempoEveryFewTicks", ExpressiveTempo},
     {"TimeCode24x40", [] { return TimeCode(0xE828, 96000); }, 9500},
@@ -87,7 +110,8 @@ TEST_P(TimelineAgreement, EveryNoteIsPicturedWithinHalfAStepOfItsSound) {
     TSongState Song;
     BuildNoteTable(File, SongEndTick(File), Song);
 
-    // One track of notes that all end: the note-ons in schedule order are the table's entries.
+    // Notes that all end: the note-ons in schedule order (by tick, then track) are the table's
+    // entries.
     std::vector<double> Sounds;
     for (const TScheduledEvent& E : Schedule.Events)
         if ((E.Status & 0xF0) == 0x90 && E.Data2 != 0) Sounds.push_back(double(E.Sample) * 1000 / 44100);

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "app/LeakCheck.h"
-#include "app/MainForm.h"
+#include "tests/support/WindowUnderTest.h"
 #include "scene/GLSceneViewer.h"
 #include "support/SmfBuilder.h"
 #include "tests/support/ModalDrivers.h"
@@ -198,7 +198,7 @@ protected:
         Log += ", " + std::to_string(AfterMs) + " ms more, close by " +
                (CloseByMenu ? "File/Close" : "the window");
 
-        auto Window = std::make_unique<TRuvo1>();
+        auto Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
         Open(*Window, First);
@@ -251,7 +251,7 @@ protected:
         Errors.Text.clear();
     }
 
-    void Open(TRuvo1& Window, const QString& Path) {
+    void Open(TWindowUnderTest& Window, const QString& Path) {
         TDialogDriver Driver;
         Driver.Arm(Path);
         Window.Open1->trigger();
@@ -259,7 +259,7 @@ protected:
         EXPECT_EQ(Window.Label1->text(), QFileInfo(Path).fileName());
     }
 
-    static void CloseWindow(TRuvo1& Window, bool ByMenu) {
+    static void CloseWindow(TWindowUnderTest& Window, bool ByMenu) {
         if (ByMenu)
             Window.Close1->trigger();
         else
