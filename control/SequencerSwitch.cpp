@@ -9,7 +9,9 @@ void TSequencerSwitch::Use(TSequencer* Target) {
         Next.Open(FFileName);
         Next.SetTimeFormatMilliseconds();
         Next.SetPosition(At);
+        Next.SetLoop(FActive->Loop());
     }
+    Next.SetSpeed(FActive->Speed());
     FActive = &Next;
 }
 
