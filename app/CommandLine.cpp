@@ -66,6 +66,21 @@ std::vector<TOptionRow> OptionRows() {
              Options.VolumeDb = Db;
              return QString();
          }});
+    Rows.push_back(
+        {QCommandLineOption(QStringLiteral("speed"),
+                            QStringLiteral("Playback speed in per cent, from 25 to 200."),
+                            QStringLiteral("PERCENT")),
+         [](const QCommandLineParser& Parser, const QCommandLineOption& Option,
+            TCommandLine& Options) {
+             if (!Parser.isSet(Option)) return QString();
+             bool Number = false;
+             const int Percent = Parser.value(Option).toInt(&Number);
+             if (!Number || Percent < 25 || Percent > 200)
+                 return QStringLiteral("--speed takes a per cent from 25 to 200, not \"%1\".")
+                     .arg(Parser.value(Option));
+             Options.Speed = Percent;
+             return QString();
+         }});
     Rows.push_back({QCommandLineOption(QStringLiteral("midi-in"),
                                        QStringLiteral("Show and sound what this MIDI port plays."),
                                        QStringLiteral("PORT")),

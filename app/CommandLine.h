@@ -14,6 +14,7 @@ struct TCommandLine {
     double VolumeDb = 0;  // the volume for this run, in dB around the playback gain
     QString MidiIn;       // a MIDI port to show and sound live
     QString MidiOut;      // a MIDI port to play songs through instead of the synthesizer
+    int Speed = 0;        // 25 to 200: the playback speed in per cent
 };
 
 // The outcome of reading the command line: either options to run with, or a text to print and

@@ -28,6 +28,7 @@
 #include "app/LiveMidi.h"
 #include "app/MidiOutputMenu.h"
 #include "app/MousePress.h"
+#include "app/PlayerControls.h"
 #include "app/ScreenPlacement.h"
 #include "app/SeekBarText.h"
 #include "app/Settings.h"
@@ -91,6 +92,9 @@ TRuvo1::TRuvo1(QWidget* Parent)
     CreateMenu();
     AddDesktopFeatures();
     VolumeBanner1 = new TVolumeBanner(centralWidget());
+    PlayerControls = new TPlayerControls({this, Realtime1, ProgressBar1, VolumeBanner1, Control,
+                                          Sequencer, FrameClock, Song,
+                                          [this] { return FSongTicking; }});
     MediaPlayer1.SetVolume(ClampedVolume(RememberedVolume()));
 
     Timer1.SetInterval(100);
@@ -339,6 +343,7 @@ void TRuvo1::OpenFile(const std::string& Path) {
         AfterOpen();
         throw;
     }
+    PlayerControls->SongOpened();
     AfterOpen();
 }
 

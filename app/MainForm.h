@@ -32,6 +32,7 @@ class TSoundFontChoice;
 class TVolumeBanner;
 class TLiveMidi;
 class TMidiOutputMenu;
+class TPlayerControls;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -86,6 +87,7 @@ public:
     QAction* VolumeUp1;
     QAction* VolumeDown1;
     TVolumeBanner* VolumeBanner1;
+    TPlayerControls* PlayerControls = nullptr;  // skip, speed, loop, picture offset
     QMenu* Help1;
     QAction* About1;
     QAction* RuvoHelp1;
