@@ -4,6 +4,6 @@
 #include <cmath>
 
 int32_t ClampedPictureOffset(int32_t Ms) {
-    const int32_t Steps = int32_t(std::lround(double(Ms) / kPictureOffsetStepMs));
-    return std::clamp(Steps * kPictureOffsetStepMs, -kPictureOffsetLimitMs, kPictureOffsetLimitMs);
+    const int32_t Within = std::clamp(Ms, -kPictureOffsetLimitMs, kPictureOffsetLimitMs);
+    return int32_t(std::lround(double(Within) / kPictureOffsetStepMs)) * kPictureOffsetStepMs;
 }
