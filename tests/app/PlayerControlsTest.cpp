@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -188,6 +189,23 @@ TEST_F(PlayerControlsTest, PictureOffsetStepsByTenWithinTwoHundredAndIsRemembere
     }
     Controls.PictureNoOffset1->trigger();
     EXPECT_EQ(Window->FrameClock.PictureOffset(), 0);
+}
+
+TEST_F(PlayerControlsTest, TheGuideListsEveryKeyOfTheControls) {
+    QFile Help(Window->HelpFile);
+    ASSERT_TRUE(Help.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromUtf8(Help.readAll());
+    TPlayerControls& C = *Window->PlayerControls;
+    for (QAction* Item : {C.SkipBack1, C.SkipForward1, C.SkipBackLong1, C.SkipForwardLong1,
+                          C.SkipHome1, C.Slower1, C.Faster1, C.NormalSpeed1, C.LoopStart1,
+                          C.LoopEnd1, C.ClearLoop1}) {
+        const QString Key = Item->shortcut().toString(QKeySequence::PortableText);
+        EXPECT_TRUE(Text.contains(QStringLiteral("<b>") + Key + QStringLiteral("</b>")) ||
+                    Text.contains(QStringLiteral("<b>") + Key + QStringLiteral(" /")) ||
+                    Text.contains(QStringLiteral("/ ") + Key + QStringLiteral("</b>")) ||
+                    Text.contains(QStringLiteral("/ ") + Key + QStringLiteral(" /")))
+            << Key.toStdString();
+    }
 }
 
 TEST_F(PlayerControlsTest, RepeatSongIsACheckedItemTheFrameClockFollows) {
