@@ -144,7 +144,8 @@ void TMidiOutputPlayer::SetLoop(std::optional<TLoopSpan> Loop) {
                                int64_t(std::clamp(Loop->EndMs, 0, FLength)) * 1000);
         const int64_t Now = FPlaying ? std::max(SongUsAt(TClock::now()), FAnchorUs)
                                      : int64_t(FStoppedAt) * 1000;
-        FLoopArmed = FLoop && Now < FLoop->EndSample;
+        // An end marked where the song is now: what was sent ahead of it is passed already.
+        FLoopArmed = FLoop && Now < FLoop->EndSample + 250000;
     }
     FWake.notify_all();
 }

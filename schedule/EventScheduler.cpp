@@ -68,7 +68,9 @@ std::optional<TLoopPlan> TEventScheduler::PlanLoop(int32_t StartMs, int32_t EndM
 
 void TEventScheduler::SetLoop(std::optional<TLoopPlan> Loop) {
     FLoop = std::move(Loop);
-    FLoopArmed = LoopArmedAt(FSub);
+    // An end marked where the song is now lies behind what has been rendered (the output's
+    // latency, the silent clock's catching up): a song that has just passed it jumps at once.
+    FLoopArmed = FLoop && FSub < (FLoop->EndSample + FSampleRate / 4) * kSub;
     FSeamDue = false;
 }
 
@@ -79,7 +81,7 @@ int64_t TEventScheduler::Folded(int64_t Sub) const {
 
 int64_t TEventScheduler::SampleAfter(int64_t FromSub, int64_t Frames) const {
     int64_t Sub = FromSub + Frames * FSpeed;
-    if (LoopArmedAt(FromSub) && Sub >= FLoop->EndSample * kSub) Sub = Folded(Sub);
+    if (FLoopArmed && Sub >= FLoop->EndSample * kSub) Sub = Folded(Sub);
     return std::min(Sub / kSub, FEndSample);
 }
 
@@ -97,7 +99,7 @@ void TEventScheduler::SkipFrames(int64_t Frames) {
 
 void TEventScheduler::JumpToLoopStart(TScheduleOutput& Out) {
     for (const TScheduledEvent& E : FLoop->Seam) Out.Send(E);
-    FSub = FLoop->StartSample * kSub + (FSub - FLoop->EndSample * kSub);
+    FSub = Folded(FSub);
     FNext = FLoop->StartNext;
     ++FLoopJumps;
 }
@@ -112,6 +114,7 @@ void TEventScheduler::Render(int Frames, int32_t Latency, TScheduleOutput& Out) 
                 for (const TScheduledEvent& E : FLoop->Seam) Out.Send(E);
                 FSeamDue = false;
             }
+            if (FLoopArmed && FSub >= FLoop->EndSample * kSub) JumpToLoopStart(Out);
             while (FNext < Events.size() && Events[FNext].Sample * kSub <= FSub)
                 Out.Send(Events[FNext++]);
             if (FSub >= FEndSample * kSub) {

@@ -63,7 +63,8 @@ public:
     void SetSpeed(int32_t Percent);
     int32_t Speed() const { return FSpeed; }
     // Plan from PlanLoop; nullopt plays on through. Armed only when the position is before
-    // the loop's end, so that a song sought past it plays on to its end.
+    // the loop's end (or a quarter second past it, where it jumps at once), so that a song
+    // sought past it plays on to its end.
     void SetLoop(std::optional<TLoopPlan> Loop);
     std::optional<TLoopPlan> PlanLoop(int32_t StartMs, int32_t EndMs) const;
     const std::optional<TLoopPlan>& Loop() const { return FLoop; }

@@ -175,6 +175,23 @@ TEST_F(PlayerControlsTest, APlayingLoopComesBackToItsStartAndThePicturesFollow) 
     EXPECT_TRUE(Playing());
 }
 
+TEST_F(PlayerControlsTest, LoopKeysWhilePlayingLoopFromWhereTheyWerePressed) {
+    Window->Play1->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Sequencer.Position() > 500; }, 5000));
+    Press({{Qt::Key_A}});
+    const int32_t A = *Window->PlayerControls->LoopMarks().Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Sequencer.Position() > A + 1000; }, 5000));
+    Press({{Qt::Key_B}});
+    const int32_t B = *Window->PlayerControls->LoopMarks().End();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Sequencer.LoopJumps() >= 2; }, 10000));
+    for (int I = 0; I < 10; ++I) {
+        QTest::qWait(60);
+        const int32_t At = Window->Sequencer.Position();
+        EXPECT_GE(At, A);
+        EXPECT_LE(At, B + 250);
+    }
+}
+
 TEST_F(PlayerControlsTest, PictureOffsetStepsByTenWithinTwoHundredAndIsRemembered) {
     TPlayerControls& Controls = *Window->PlayerControls;
     for (int I = 0; I < 3; ++I) Controls.PictureLater1->trigger();

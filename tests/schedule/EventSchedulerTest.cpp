@@ -315,6 +315,30 @@ TEST(EventSchedulerTest, ASongSoughtPastTheLoopsEndPlaysOnThroughAndOneBeforeItL
     EXPECT_THAT(Again.Keys(), ElementsAre(5, 3, 4));
 }
 
+TEST(EventSchedulerTest, AnEndMarkedJustBehindTheRenderedPositionJumpsAtOnce) {
+    // 1 kHz: a quarter second is 250 samples. The loop's end was marked where the listener
+    // was, 3 ms ago by the output's latency.
+    TEventScheduler S = Loaded(Song({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 600));
+    TFrameLog Out;
+    S.Play();
+    S.Render(6, 0, Out);
+    S.SetLoop(S.PlanLoop(1, 3));
+    // Sample 6 folds to 2, the frame rendered brings it to the end again and back to 1: the
+    // silent clock's view agrees.
+    EXPECT_EQ(S.SampleAfter(S.SubPosition(), 1), 1);
+    S.Render(1, 0, Out);
+    EXPECT_THAT(Out.Keys(), ElementsAre(0, 1, 2, 3, 4, 5, 1, 2));
+    EXPECT_EQ(S.LoopJumps(), 2u);
+    EXPECT_EQ(S.Sample(), 1);
+
+    // Far past it (a seek beyond the loop, then a loop set behind), the song plays on.
+    S.Seek(S.PlanSeek(300));
+    S.SetLoop(S.PlanLoop(1, 3));
+    S.Render(5, 0, Out);
+    EXPECT_EQ(S.LoopJumps(), 2u);
+    EXPECT_EQ(S.Sample(), 305);
+}
+
 struct TClockCase {
     const char* Name;
     int32_t Speed;
