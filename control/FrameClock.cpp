@@ -45,8 +45,10 @@ void TFrameClock::Ontimer() {
     // Follow the sequencer while notes remain (or a loop brings them back); from the last note
     // on, run free so the song's tail plays out in whole ticks, of song time at its speed.
     if (Song.NoteCursor < Song.LastNote || Looping) {
+        // The offset is real time, which the speed stretches into song time.
+        const int64_t Shift = int64_t(FPictureOffset) * Speed / 100 + RoundingShiftMs(Speed);
         const long double Tenths =
-            static_cast<long double>(int64_t(MediaPlayer1.Position()) - FPictureOffset) / 100.0L;
+            static_cast<long double>(int64_t(MediaPlayer1.Position()) - Shift) / 100.0L;
         Song.SongTime = 100 * int32_t(std::nearbyintl(Tenths));  // ties to even: 250 -> 200
     } else {
         FFreeRunCarry += Speed;

@@ -25,7 +25,11 @@ int32_t SteppedSpeed(int32_t Percent, int Direction) {
 }
 
 int32_t CatchUpGraceMs(int32_t Percent) {
-    // A tick of 100 ms moves the song on by Percent ms; rounded up to whole steps of 100.
-    const int32_t Step = (std::max(Percent, 100) + 99) / 100 * 100;
-    return 100 + Step;
+    // Two ticks of song time (a tick of 100 ms moves the song on by Percent ms), in whole
+    // steps of 100, and never less than at normal speed.
+    return std::max(200, (2 * Percent + 99) / 100 * 100);
+}
+
+int32_t RoundingShiftMs(int32_t Percent) {
+    return 50 - Percent / 2;
 }

@@ -3,7 +3,8 @@
 // way Timer1 ticks it (100 ms after the previous tick returned). Prints, per song and in total,
 // the notes dispatched of the notes due, each note's lateness at dispatch (the sequencer's
 // position then minus its StartTime) as percentiles, and the ticks that moved SongTime by
-// 200 ms or more; then times one tick of the clock on a dense song with Google Benchmark.
+// two steps or more (200 ms at normal speed); then times one tick of the clock on a dense song
+// with Google Benchmark.
 // --speed PERCENT (repeatable) plays each song at those speeds too; times are then given in
 // real time (song time divided by the speed), what a viewer sees.
 //
@@ -66,8 +67,8 @@ struct TSyncFigures {
     int64_t Due = 0;  // notes whose StartTime the clock reaches before it stops dispatching
     std::vector<double> Lateness;  // per dispatched note
     int64_t Ticks = 0;
-    int64_t Jumps = 0;         // ticks that moved SongTime by 200 ms of real time or more
-    int64_t Stalls = 0;        // of those, by 300 ms or more: notes older than a step dropped
+    int64_t Jumps = 0;   // ticks that moved SongTime by two steps (200 ms at 100 %) or more
+    int64_t Stalls = 0;  // of those, by three or more: notes older than a step dropped
     std::vector<double> Gaps;  // |position - SongTime| per tick while following the sequencer, real time
 
     void Add(const TSyncFigures& O) {
@@ -84,7 +85,7 @@ struct TSyncFigures {
         for (double L : Lateness) Late150 += L > 150;
         std::printf(
             "%s\n  notes dispatched %zu of %lld due; %lld later than 150 ms; ticks %lld, "
-            "%lld moved SongTime by 200 ms (of real time) or more, %lld of them by 300 ms or more\n",
+            "%lld moved SongTime by two steps or more, %lld of them by three or more\n",
             Title.c_str(), Lateness.size(), (long long)Due, (long long)Late150, (long long)Ticks,
             (long long)Jumps, (long long)Stalls);
         PrintPercentiles("lateness at dispatch, ms", Lateness);
@@ -115,8 +116,10 @@ TSyncFigures RunSync(const std::string& Path, int32_t Speed) {
     std::fflush(stdout);
     MediaPlayer1.SetSpeed(Speed);
     Control.PlayClick();
-    // A tick's step of real time in song time: thresholds scale with the speed.
+    // Song time per ms of real time; a jump is two of the clock's steps or more, a step being
+    // 100 ms of song time or a tick's worth, whichever is longer.
     const double SongMsPerRealMs = double(Speed) / 100;
+    const double Step = std::max(100.0, double(Speed));
 
     while (View.TimerEnabled) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -125,9 +128,9 @@ TSyncFigures RunSync(const std::string& Path, int32_t Speed) {
         Clock.Ontimer();
         ++F.Ticks;
         if (!View.TimerEnabled) break;  // the ending tick rewound the sequencer
-        const double Moved = (Song.SongTime - Before) / SongMsPerRealMs;
-        if (Moved >= 200) ++F.Jumps;
-        if (Moved >= 300) ++F.Stalls;
+        const double Moved = Song.SongTime - Before;
+        if (Moved >= 2 * Step) ++F.Jumps;
+        if (Moved >= 3 * Step) ++F.Stalls;
         const int32_t Position = MediaPlayer1.Position();
         if (Follows && Position < Length)
             F.Gaps.push_back(std::abs(double(Position) - Song.SongTime) / SongMsPerRealMs);

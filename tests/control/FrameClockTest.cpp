@@ -339,8 +339,8 @@ struct TGraceCase {
 class FrameClockGrace : public FrameClockFixture,
                         public ::testing::WithParamInterface<TGraceCase> {};
 
-// A fast song moves further each tick: a note is dropped only once it is more than a tick of
-// song time old, so that every note of a song at 200 % is still shown.
+// A fast song moves further each tick: a note is dropped only once it is two ticks of song
+// time old, as at normal speed, so that every note of a song at 200 % is still shown.
 TEST_P(FrameClockGrace, KeepsANoteWhileItIsLessThanATickOfSongTimeOld) {
     SetTable({0, 100, 200, 300, 5000, 5100});
     Sequencer.Len = 10000;
@@ -355,8 +355,8 @@ TEST_P(FrameClockGrace, KeepsANoteWhileItIsLessThanATickOfSongTimeOld) {
 INSTANTIATE_TEST_SUITE_P(
     Speeds, FrameClockGrace,
     ::testing::Values(TGraceCase{"AsWrittenDropsTwoStepsOld", 100, 300, {2, 3}},
-                      TGraceCase{"DoubleKeepsATickOfItsSongTime", 200, 400, {2, 3}},
-                      TGraceCase{"DoubleLateTick", 200, 300, {1, 2, 3}},
+                      TGraceCase{"DoubleKeepsTwoTicksOfItsSongTime", 200, 400, {1, 2, 3}},
+                      TGraceCase{"DoubleDropsOlder", 200, 600, {3}},
                       TGraceCase{"SlowAsWritten", 50, 300, {2, 3}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
@@ -392,6 +392,7 @@ TEST_F(FrameClockFixture, ALoopPastTheLastNoteKeepsFollowingTheSequencer) {
 
 struct TOffsetCase {
     const char* Name;
+    int32_t Speed;
     int32_t Offset;
     int32_t Position;
     int32_t SongTime;
@@ -400,9 +401,11 @@ struct TOffsetCase {
 class FrameClockOffset : public FrameClockFixture,
                          public ::testing::WithParamInterface<TOffsetCase> {};
 
+// The offset is real time: at another speed it is that much song time times the speed.
 TEST_P(FrameClockOffset, ThePicturesTakeTheSoundsPositionLessTheOffset) {
     SetTable({0, 5000, 6000});
     Sequencer.Len = 10000;
+    Sequencer.Speed_ = GetParam().Speed;
     Clock.SetPictureOffset(GetParam().Offset);
     Sequencer.Pos = GetParam().Position;
     Clock.Ontimer();
@@ -410,10 +413,16 @@ TEST_P(FrameClockOffset, ThePicturesTakeTheSoundsPositionLessTheOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, FrameClockOffset,
-                         ::testing::Values(TOffsetCase{"None", 0, 1000, 1000},
-                                           TOffsetCase{"Later", 200, 1000, 800},
-                                           TOffsetCase{"Earlier", -150, 1000, 1200},  // 1150: ties to even
-                                           TOffsetCase{"LaterAtTheStart", 200, 0, -200}),
+                         ::testing::Values(TOffsetCase{"None", 100, 0, 1000, 1000},
+                                           TOffsetCase{"Later", 100, 200, 1000, 800},
+                                           // 1150: ties to even
+                                           TOffsetCase{"Earlier", 100, -150, 1000, 1200},
+                                           TOffsetCase{"LaterAtTheStart", 100, 200, 0, -200},
+                                           // 100 ms of song time, and 25 of centring: 875
+                                           TOffsetCase{"LaterAtHalfSpeed", 50, 200, 1000, 900},
+                                           // centring alone: 1050 rounds to 1000
+                                           TOffsetCase{"NoneAtDoubleSpeed", 200, 0, 1000, 1000},
+                                           TOffsetCase{"NoneAtDoubleSpeedPastHalf", 200, 0, 1010, 1100}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(FrameClockFixture, RepeatSongPlaysAgainFromTheStartInsteadOfEnding) {

@@ -73,9 +73,9 @@ TEST(PlayerSpeedTest, ClampedSpeedAndGrace) {
     EXPECT_EQ(ClampedSpeed(10), 25);
     EXPECT_EQ(ClampedSpeed(250), 200);
     EXPECT_EQ(ClampedSpeed(60), 60);
-    // One tick of song time more than the one that brought a note; 200 ms at normal speed.
+    // Two ticks of song time, in whole 100 ms; never less than the 200 ms of normal speed.
     for (auto [Percent, Grace] : std::vector<std::pair<int32_t, int32_t>>{
-             {25, 200}, {100, 200}, {125, 300}, {200, 300}})
+             {25, 200}, {100, 200}, {125, 300}, {150, 300}, {200, 400}})
         EXPECT_EQ(CatchUpGraceMs(Percent), Grace) << Percent;
 }
 
@@ -118,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
         TMarksCase{"Clear", {{'A', 1000}, {'B', 3000}, {'C', 0}}, std::nullopt, std::nullopt,
                    std::nullopt}),
     NameOf<TMarksCase>);
+
+TEST(PlayerSpeedTest, RoundingShiftCentresThePicturesOnTheSound) {
+    for (auto [Percent, Shift] : std::vector<std::pair<int32_t, int32_t>>{
+             {25, 38}, {50, 25}, {100, 0}, {200, -50}})
+        EXPECT_EQ(RoundingShiftMs(Percent), Shift) << Percent;
+}
 
 TEST(PictureOffsetTest, KeepsWholeTenMsStepsWithin200Ms) {
     for (auto [Asked, Kept] : std::vector<std::pair<int32_t, int32_t>>{
