@@ -102,8 +102,9 @@ void TPlayerControls::SetSpeed(int32_t Percent) {
 }
 
 void TPlayerControls::SongOpened() {
+    // The sequencer dropped its loop with the song it had.
     FMarks.Clear();
-    ApplyLoop();
+    FMarksBar->SetMarks(std::nullopt, std::nullopt, 0);
 }
 
 void TPlayerControls::SetLoopStart() {

@@ -160,7 +160,8 @@ TEST_P(RuvoWavArgsTest, RefusesWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Args, RuvoWavArgsTest,
     testing::Values(
-        TBadArgsCase{"NoArguments", "", 1, "usage: ruvo-wav [--no-normalise] SONG.mid OUT.wav"},
+        TBadArgsCase{"NoArguments", "", 1,
+                     "usage: ruvo-wav [--no-normalise] [--speed PERCENT] SONG.mid OUT.wav"},
         TBadArgsCase{"UnknownOption", "--loud a.mid b.wav", 1, "unknown option --loud"},
         TBadArgsCase{"BadTail", "a.mid b.wav 2s", 1,
                      "TAIL_MS must be a whole number of milliseconds from 0 to 600000, not \"2s\""},
