@@ -17,6 +17,18 @@ struct TOptionRow {
         Read;
 };
 
+// The option's value as a whole number from Min to Max into Value; else the message, which ends
+// with the value given.
+QString ReadWhole(const QCommandLineParser& Parser, const QCommandLineOption& Option, int Min,
+                  int Max, const QString& Message, int& Value) {
+    bool Number = false;
+    const int V = Parser.value(Option).toInt(&Number);
+    if (!Number || V < Min || V > Max)
+        return Message + QStringLiteral(", not \"%1\".").arg(Parser.value(Option));
+    Value = V;
+    return QString();
+}
+
 std::vector<TOptionRow> OptionRows() {
     std::vector<TOptionRow> Rows;
     Rows.push_back({QCommandLineOption(QStringLiteral("play"),
@@ -34,13 +46,8 @@ std::vector<TOptionRow> OptionRows() {
          [](const QCommandLineParser& Parser, const QCommandLineOption& Option,
             TCommandLine& Options) {
              if (!Parser.isSet(Option)) return QString();
-             bool Number = false;
-             const int Mode = Parser.value(Option).toInt(&Number);
-             if (!Number || Mode < 1 || Mode > 4)
-                 return QStringLiteral("--mode takes a number from 1 to 4, not \"%1\".")
-                     .arg(Parser.value(Option));
-             Options.Mode = Mode;
-             return QString();
+             return ReadWhole(Parser, Option, 1, 4,
+                              QStringLiteral("--mode takes a number from 1 to 4"), Options.Mode);
          }});
     Rows.push_back({QCommandLineOption(QStringLiteral("soundfont"),
                                        QStringLiteral("SoundFont (.sf2 or .sf3) for this run."),
@@ -65,6 +72,17 @@ std::vector<TOptionRow> OptionRows() {
              Options.HasVolume = true;
              Options.VolumeDb = Db;
              return QString();
+         }});
+    Rows.push_back(
+        {QCommandLineOption(QStringLiteral("speed"),
+                            QStringLiteral("Playback speed in per cent, from 25 to 200."),
+                            QStringLiteral("PERCENT")),
+         [](const QCommandLineParser& Parser, const QCommandLineOption& Option,
+            TCommandLine& Options) {
+             if (!Parser.isSet(Option)) return QString();
+             return ReadWhole(Parser, Option, 25, 200,
+                              QStringLiteral("--speed takes a per cent from 25 to 200"),
+                              Options.Speed);
          }});
     Rows.push_back({QCommandLineOption(QStringLiteral("midi-in"),
                                        QStringLiteral("Show and sound what this MIDI port plays."),

@@ -15,6 +15,7 @@ struct TCommandLine {
     QString MidiIn;       // a MIDI port to show and sound live
     QString MidiOut;      // a MIDI port to play songs through instead of the synthesizer
     bool Classic = false;  // one picture per tick for this run (View > Smooth Motion off)
+    int Speed = 0;        // 25 to 200: the playback speed in per cent
 };
 
 // The outcome of reading the command line: either options to run with, or a text to print and

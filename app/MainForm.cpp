@@ -29,6 +29,7 @@
 #include "app/MessageBanner.h"
 #include "app/MidiOutputMenu.h"
 #include "app/MousePress.h"
+#include "app/PlayerControls.h"
 #include "app/ScreenPlacement.h"
 #include "app/SeekBarText.h"
 #include "app/Settings.h"
@@ -93,6 +94,9 @@ TRuvo1::TRuvo1(QWidget* Parent)
     CreateMenu();
     AddDesktopFeatures();
     VolumeBanner1 = new TVolumeBanner(centralWidget());
+    PlayerControls = new TPlayerControls({this, Realtime1, ProgressBar1, VolumeBanner1, Control,
+                                          Router.Sequencer(), FrameClock, Song,
+                                          [this] { return FSongTicking; }});
     Router.SetVolume(ClampedVolume(RememberedVolume()));
 
     Timer1.SetInterval(100);
@@ -261,6 +265,10 @@ void TRuvo1::CreateMenu() {
                         &TRuvo1::RuvoHelp1Click);
 }
 
+void TRuvo1::SetSpeed(int32_t Percent) {
+    PlayerControls->SetSpeed(Percent);
+}
+
 void TRuvo1::SetSmoothMotion(bool On, bool Remember) {
     if (SmoothView) SmoothView->SetOn(On, Remember);
 }
@@ -353,6 +361,7 @@ void TRuvo1::OpenFile(const std::string& Path) {
         AfterOpen();
         throw;
     }
+    PlayerControls->SongOpened();
     AfterOpen();
 }
 

@@ -35,6 +35,7 @@ class TLiveMidi;
 class TSmoothView;
 class TMidiOutputMenu;
 class TTimedBanner;
+class TPlayerControls;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -67,6 +68,8 @@ public:
     void ChooseVisualisation(int32_t Mode);
     // View > Smooth Motion; Remember: keep the choice for the next run (not for --classic).
     void SetSmoothMotion(bool On, bool Remember);
+    // The playback speed in per cent, 25 to 200 (--speed).
+    void SetSpeed(int32_t Percent);
     // Realtime > Play, when a song can play.
     void PlayIfEnabled();
     // Help > About shows Box (owned by the window).
@@ -122,6 +125,7 @@ private:
     QAction* VolumeDown1;
     TVolumeBanner* VolumeBanner1;
     TTimedBanner* Banner = nullptr;  // short messages in Panel2
+    TPlayerControls* PlayerControls = nullptr;  // skip, speed, loop, picture offset
     QMenu* Help1;
     QAction* About1;
     QAction* RuvoHelp1;

@@ -12,6 +12,7 @@ const QString SoundFontKey = QStringLiteral("SoundFont");
 const QString VolumeKey = QStringLiteral("Volume");
 const QString MidiInputKey = QStringLiteral("MidiInput");
 const QString MidiOutputKey = QStringLiteral("MidiOutput");
+const QString PictureOffsetKey = QStringLiteral("PictureOffset");
 
 QSettings Store() {
     return QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo"));
@@ -65,4 +66,12 @@ QString RememberedMidiOutput() {
 
 void RememberMidiOutput(const QString& Port) {
     Store().setValue(MidiOutputKey, Port);
+}
+
+int RememberedPictureOffset() {
+    return Store().value(PictureOffsetKey, 0).toInt();
+}
+
+void RememberPictureOffset(int Ms) {
+    Store().setValue(PictureOffsetKey, Ms);
 }

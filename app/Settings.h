@@ -25,3 +25,8 @@ QString RememberedMidiInput();
 void RememberMidiInput(const QString& Port);
 QString RememberedMidiOutput();
 void RememberMidiOutput(const QString& Port);
+
+// How much later (positive) or earlier the pictures come than the sound, in ms; 0 when none
+// was kept.
+int RememberedPictureOffset();
+void RememberPictureOffset(int Ms);

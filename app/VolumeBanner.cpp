@@ -24,10 +24,14 @@ TVolumeBanner::TVolumeBanner(QWidget* Parent) : QLabel(Parent), FHide(new QTimer
 
 void TVolumeBanner::ShowVolume(double Db) {
     const double Shown = std::round(Db * 10) / 10;
-    setText(Shown == 0 ? QStringLiteral("Volume 0 dB")
-                       : QStringLiteral("Volume %1%2 dB")
-                             .arg(Shown > 0 ? QStringLiteral("+") : QString())
-                             .arg(Shown));
+    ShowText(Shown == 0 ? QStringLiteral("Volume 0 dB")
+                        : QStringLiteral("Volume %1%2 dB")
+                              .arg(Shown > 0 ? QStringLiteral("+") : QString())
+                              .arg(Shown));
+}
+
+void TVolumeBanner::ShowText(const QString& Text) {
+    setText(Text);
     if (parentWidget()) setGeometry(0, 0, parentWidget()->width(), 41);
     show();
     raise();

@@ -4,7 +4,7 @@
 
 class QTimer;
 
-// The volume, shown for a moment across the top of the window where the title banner goes,
+// The volume (and the player's other settings), shown for a moment across the top of the window where the title banner goes,
 // over whatever is there, without touching the title banner itself.
 class TVolumeBanner : public QLabel {
     Q_OBJECT
@@ -12,6 +12,8 @@ class TVolumeBanner : public QLabel {
 public:
     explicit TVolumeBanner(QWidget* Parent);
     void ShowVolume(double Db);
+    // Any other setting the user just changed (the speed, the loop), shown the same way.
+    void ShowText(const QString& Text);
 
     static constexpr int kShownMs = 1500;
 

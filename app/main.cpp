@@ -13,7 +13,7 @@
 
 namespace {
 
-// The command line's requests, in the order a user would make them: the SoundFont, volume and
+// The command line's requests, in the order a user would make them: the SoundFont, volume, speed and
 // MIDI ports, the visualisation, the song, then Play.
 // A port named on the command line that cannot be used is told as a failed open is; Ruvo
 // carries on without it.
@@ -25,6 +25,7 @@ void TellPortProblem(TRuvo1& Ruvo1, const QString& Problem) {
 void ApplyCommandLine(TRuvo1& Ruvo1, const TCommandLine& Options) {
     if (!Options.SoundFont.isEmpty()) Ruvo1.LoadSoundFont(Options.SoundFont);
     if (Options.HasVolume) Ruvo1.SetVolume(Options.VolumeDb, false);
+    if (Options.Speed != 0) Ruvo1.SetSpeed(Options.Speed);
     if (!Options.MidiOut.isEmpty()) TellPortProblem(Ruvo1, Ruvo1.SelectMidiOutput(Options.MidiOut));
     if (!Options.MidiIn.isEmpty()) TellPortProblem(Ruvo1, Ruvo1.SelectMidiInput(Options.MidiIn));
     if (Options.Classic) Ruvo1.SetSmoothMotion(false, false);

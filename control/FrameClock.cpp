@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "control/PlaybackView.h"
+#include "control/PlayerSpeed.h"
 #include "control/Sequencer.h"
 #include "timeline/SongState.h"
 #include "control/VisualStage.h"
@@ -38,20 +39,34 @@ void TFrameClock::Ontimer() {
         if (Length != 0) View.SetSeekBarPosition(int32_t(int64_t(Song.SongTime) * 100 / Length));
     }
 
-    // Follow the sequencer until the last note has gone out, so that it is not late under
-    // load; from then on run free so the song's tail plays out in whole ticks.
-    if (Song.NoteCursor <= Song.LastNote) {
-        const long double Tenths = static_cast<long double>(MediaPlayer1.Position()) / 100.0L;
+    const int32_t Speed = MediaPlayer1.Speed();
+    const bool Looping = MediaPlayer1.Loop().has_value();
+    if (const uint32_t Jumps = MediaPlayer1.LoopJumps(); Jumps != FLoopJumps) {
+        FLoopJumps = Jumps;
+        if (Looping) FollowLoopJump();
+    }
+
+    // Follow the sequencer until the last note has gone out (or while a loop brings notes
+    // back), so that it is not late under load; from then on run free so the song's tail plays
+    // out in whole ticks, of song time at its speed.
+    if (Song.NoteCursor <= Song.LastNote || Looping) {
+        // The offset is real time, which the speed stretches into song time.
+        const int64_t Shift = int64_t(FPictureOffset) * Speed / 100 + RoundingShiftMs(Speed);
+        const long double Tenths =
+            static_cast<long double>(int64_t(MediaPlayer1.Position()) - Shift) / 100.0L;
         Song.SongTime = 100 * int32_t(std::nearbyintl(Tenths));  // ties to even: 250 -> 200
     } else {
-        Song.SongTime += 100;
+        FFreeRunCarry += Speed;
+        Song.SongTime += 100 * (FFreeRunCarry / 100);
+        FFreeRunCarry %= 100;
     }
 
     // Notes two steps or more behind (a stall, a seek) are dropped unseen; one step of grace
     // keeps the notes that the position's rounding, the first tick after Play or a seek's
     // target would otherwise lose. Those go out with this tick's notes, at most a step late.
+    const int32_t Grace = CatchUpGraceMs(Speed);
     while (Song.NoteCursor <= Last &&
-           int64_t(Song.NoteTable[Song.NoteCursor].StartTime) + 200 <= Song.SongTime)
+           int64_t(Song.NoteTable[Song.NoteCursor].StartTime) + Grace <= Song.SongTime)
         ++Song.NoteCursor;
 
     if (int64_t(Song.SongTime) - 50 < MediaPlayer1.Length() && Song.NoteCursor <= Last) {
@@ -69,15 +84,40 @@ void TFrameClock::Ontimer() {
     // The flare finishes its last frame even in the tick that ends the song.
     if (Song.VisualMode == 4) Stage.AnimateFrame(4);
 
-    if (Song.SongTime >= int64_t(MediaPlayer1.Length()) + 500) {
-        View.SetTimerEnabled(false);
+    if (Song.SongTime >= int64_t(MediaPlayer1.Length()) + 500) EndOfSong();
+}
+
+void TFrameClock::FollowLoopJump() {
+    const int32_t Last = LastReadable(Song);
+    const int32_t Start = MediaPlayer1.Loop()->StartMs;
+    const int32_t From = 100 * int32_t(std::nearbyintl(static_cast<long double>(Start) / 100.0L));
+    const auto Begin = Song.NoteTable.begin();
+    Song.NoteCursor = int32_t(std::lower_bound(Begin, Begin + (Last + 1), From,
+                                               [](const auto& Note, int32_t T) {
+                                                   return Note.StartTime < T;
+                                               }) -
+                              Begin);
+}
+
+void TFrameClock::EndOfSong() {
+    if (FRepeatSong) {
+        // Again from the start, with the pictures' timeline reset as at the end.
         MediaPlayer1.Rewind();
         Song.SongTime = 0;
         Song.NoteCursor = 0;
+        FFreeRunCarry = 0;
         Stage.ResetTimeline();
-        View.SetPlayEnabled(true);
-        View.SetRewindEnabled(false);
-        View.SetStopEnabled(false);
-        View.SetBannerVisible(true);
+        MediaPlayer1.Play();
+        return;
     }
+    View.SetTimerEnabled(false);
+    MediaPlayer1.Rewind();
+    Song.SongTime = 0;
+    Song.NoteCursor = 0;
+    FFreeRunCarry = 0;
+    Stage.ResetTimeline();
+    View.SetPlayEnabled(true);
+    View.SetRewindEnabled(false);
+    View.SetStopEnabled(false);
+    View.SetBannerVisible(true);
 }

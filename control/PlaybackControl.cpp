@@ -1,6 +1,7 @@
 #include "control/PlaybackControl.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "control/PlaybackView.h"
 #include "control/Sequencer.h"
 #include "control/SongFile.h"
+#include "control/SkipTarget.h"
 #include "timeline/SongState.h"
 #include "control/VisualStage.h"
 
@@ -160,8 +162,26 @@ void TPlaybackControl::Seek(int32_t X, int32_t Width) {
     // step truncates. The product is taken in 64 bits so that long songs cannot overflow.
     const int32_t Length = MediaPlayer1.Length();
     const int32_t PerCent = X * 100 / Width;
-    const int32_t Target = int32_t(int64_t(PerCent) * Length / 100) / 100 * 100;
+    SeekTo(int32_t(int64_t(PerCent) * Length / 100) / 100 * 100, true);
+}
 
+void TPlaybackControl::SkipBy(int32_t DeltaMs, bool Playing) {
+    if (!Song.FileLoaded) return;
+    SkipTo(int32_t(std::clamp<int64_t>(int64_t(MediaPlayer1.Position()) + DeltaMs, INT32_MIN,
+                                       INT32_MAX)),
+           Playing);
+}
+
+void TPlaybackControl::SkipTo(int32_t TargetMs, bool Playing) {
+    if (!Song.FileLoaded) return;
+    View.SetTimerEnabled(false);
+    Song.NoteCursor = 0;
+    Stage.ResetTimeline();
+    MediaPlayer1.Stop();
+    SeekTo(SkipTarget(TargetMs, 0, MediaPlayer1.Length()), Playing);
+}
+
+void TPlaybackControl::SeekTo(int32_t Target, bool Play) {
     // A target between notes leaves the cursor at 0; the clock's catch-up passes the earlier
     // notes unseen.
     const int32_t Last = LastReadable(Song);
@@ -175,9 +195,10 @@ void TPlaybackControl::Seek(int32_t X, int32_t Width) {
     MediaPlayer1.SetPosition(Target);
 
     if (Song.VisualMode >= 1 && Song.VisualMode <= 4) View.RunViewHandler(Song.VisualMode);
-
-    MediaPlayer1.Play();
-    View.SetTimerEnabled(true);
+    if (Play) {
+        MediaPlayer1.Play();
+        View.SetTimerEnabled(true);
+    }
 
     const int32_t NewLength = MediaPlayer1.Length();
     if (NewLength != 0) View.SetSeekBarPosition(int32_t(int64_t(Song.SongTime) * 100 / NewLength));

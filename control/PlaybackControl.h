@@ -45,6 +45,12 @@ public:
     // button hides the bar; anything else (keys, other buttons, a double click's second press)
     // does nothing.
     void ProgressBar1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Width);
+    // The skip keys: to TargetMs (within the song, down to whole 100 ms) as the seek bar seeks,
+    // the notes from there shown and the sound there the song's; a song that plays plays on
+    // from there, a stopped one stays stopped. Nothing without a song.
+    void SkipTo(int32_t TargetMs, bool Playing);
+    // SkipTo the position plus DeltaMs.
+    void SkipBy(int32_t DeltaMs, bool Playing);
     // File/Close and the window's close event: stop the song before the window goes.
     void Close1Click();
     void FormClose();
@@ -52,6 +58,7 @@ public:
 private:
     void StopBeforeClose();
     void Seek(int32_t X, int32_t Width);
+    void SeekTo(int32_t Target, bool Play);
     // After a failed open: the window as the song still in the sequencer (or none) expects it.
     void KeepLoadedSong(bool StoppedPrevious, const std::string& LoadedTitle);
     // After an open, successful or not: FileLoaded tells whether the sequencer holds a song.

@@ -11,7 +11,9 @@ void TSequencerSwitch::Use(TSequencer* Target) {
         Next.OpenLoaded(FFileName, *FLoaded);
         Next.SetTimeFormatMilliseconds();
         Next.SetPosition(At);
+        Next.SetLoop(FActive->Loop());
     }
+    Next.SetSpeed(FActive->Speed());
     FActive = &Next;
 }
 

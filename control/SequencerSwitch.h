@@ -14,7 +14,7 @@ public:
     explicit TSequencerSwitch(TSequencer& BuiltIn) : FBuiltIn(BuiltIn), FActive(&BuiltIn) {}
 
     // Target nullptr is the built-in sequencer. Stops the song and opens it in the target at
-    // the same position; on an error the active sequencer stays, stopped.
+    // the same position, speed and loop; on an error the active sequencer stays, stopped.
     void Use(TSequencer* Target);
     // Back to the built-in sequencer without carrying the song over (before Target goes).
     void Detach() { FActive = &FBuiltIn; }
@@ -32,6 +32,11 @@ public:
     void Rewind() override { FActive->Rewind(); }
     int32_t Length() override { return FActive->Length(); }
     bool IsOpen() const override { return FActive->IsOpen(); }
+    void SetSpeed(int32_t Percent) override { FActive->SetSpeed(Percent); }
+    int32_t Speed() const override { return FActive->Speed(); }
+    void SetLoop(std::optional<TLoopSpan> Loop) override { FActive->SetLoop(Loop); }
+    std::optional<TLoopSpan> Loop() const override { return FActive->Loop(); }
+    uint32_t LoopJumps() const override { return FActive->LoopJumps(); }
 
 private:
     TSequencer& FBuiltIn;

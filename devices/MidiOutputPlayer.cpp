@@ -14,7 +14,7 @@
 #include "schedule/SongTimes.h"
 
 TMidiOutputPlayer::TMidiOutputPlayer(TMidiOutputPort& Port)
-    : FPort(Port), FLead(Port.Lead()), FThread(&TMidiOutputPlayer::Loop, this) {
+    : FPort(Port), FLead(Port.Lead()), FThread(&TMidiOutputPlayer::SendLoop, this) {
     // Realtime scheduling where the user may have it (as JACK's threads have): a busy machine
     // then does not wake the thread late. Elsewhere the lead covers a late wake.
     sched_param Priority{};
@@ -34,10 +34,15 @@ TMidiOutputPlayer::~TMidiOutputPlayer() {
 }
 
 TMidiOutputPlayer::TClock::time_point TMidiOutputPlayer::TimeOf(int64_t Us) const {
-    return FOrigin + std::chrono::microseconds(Us);
+    return FAnchor + std::chrono::microseconds((Us - FAnchorUs) * 100 / FSpeed);
 }
 
-void TMidiOutputPlayer::Loop() {
+int64_t TMidiOutputPlayer::SongUsAt(TClock::time_point When) const {
+    const auto Elapsed = std::chrono::duration_cast<std::chrono::microseconds>(When - FAnchor);
+    return FAnchorUs + Elapsed.count() * FSpeed / 100;
+}
+
+void TMidiOutputPlayer::SendLoop() {
     std::unique_lock<std::mutex> Lock(FLock);
     while (!FQuit) {
         if (!FPlaying) {
@@ -46,9 +51,24 @@ void TMidiOutputPlayer::Loop() {
         }
         const TClock::time_point Now = TClock::now();
         const auto& Events = FSchedule.Events;
+        const auto LoopDue = [&] {
+            return FLoopArmed && (FNext >= Events.size() || Events[FNext].Sample >= FLoop->EndSample);
+        };
         while (FNext < Events.size() && TimeOf(Events[FNext].Sample) - FLead <= Now) {
+            if (LoopDue()) break;
             const TScheduledEvent& E = Events[FNext++];
             FPort.Send(TimeOf(E.Sample), E.Status, E.Data1, E.Data2);
+        }
+        if (LoopDue() && TimeOf(FLoop->EndSample) - FLead <= Now) {
+            // The loop's end: the seam goes out at its time, and the song goes on from the
+            // loop's start at that same moment.
+            const TClock::time_point At = TimeOf(FLoop->EndSample);
+            for (const TScheduledEvent& E : FLoop->Seam) FPort.Send(At, E.Status, E.Data1, E.Data2);
+            FAnchor = At;
+            FAnchorUs = FLoop->StartSample;
+            FNext = FLoop->StartNext;
+            ++FLoopJumps;
+            continue;
         }
         const TClock::time_point End = TimeOf(FSchedule.EndSample);
         if (FNext >= Events.size() && Now >= End) {
@@ -58,7 +78,9 @@ void TMidiOutputPlayer::Loop() {
             SilenceLocked(false);
             continue;
         }
-        FWake.wait_until(Lock, FNext < Events.size() ? TimeOf(Events[FNext].Sample) - FLead : End);
+        TClock::time_point Wake = FNext < Events.size() ? TimeOf(Events[FNext].Sample) - FLead : End;
+        if (FLoopArmed) Wake = std::min(Wake, TimeOf(FLoop->EndSample) - FLead);
+        FWake.wait_until(Lock, Wake);
     }
 }
 
@@ -78,19 +100,66 @@ void TMidiOutputPlayer::SilenceLocked(bool DropSentAhead) {
 void TMidiOutputPlayer::StartAt(int32_t Ms) {
     // The song starts a lead from now, so that its first events too are sent ahead.
     FStoppedAt = Ms;
-    FOrigin = TClock::now() + FLead - std::chrono::milliseconds(Ms);
+    FAnchor = TClock::now() + FLead;
+    FAnchorUs = int64_t(Ms) * 1000;
+    FLoopArmed = FLoop && FAnchorUs < FLoop->EndSample;
 }
 
 int32_t TMidiOutputPlayer::PositionLocked() const {
     if (!FPlaying) return FStoppedAt;
-    const auto Played =
-        std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - FOrigin);
-    return int32_t(std::clamp<int64_t>(Played.count(), FStoppedAt, FLength));
+    // Before the anchor (the lead after Play) the song stands where it starts.
+    const int64_t Us = std::max(SongUsAt(TClock::now()), FAnchorUs);
+    return int32_t(std::min<int64_t>(Us / 1000, FLength));
 }
 
 TMidiOutputPlayer::TClock::time_point TMidiOutputPlayer::Origin() const {
     std::lock_guard<std::mutex> Lock(FLock);
-    return FOrigin;
+    return TimeOf(0);
+}
+
+void TMidiOutputPlayer::SetSpeed(int32_t Percent) {
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        const TClock::time_point Now = TClock::now();
+        // From now on at the new speed; within the lead after Play, from the anchor on.
+        if (FPlaying && Now > FAnchor) {
+            FAnchorUs = SongUsAt(Now);
+            FAnchor = Now;
+        }
+        FSpeed = std::clamp(Percent, 1, 1000);
+    }
+    FWake.notify_all();
+}
+
+int32_t TMidiOutputPlayer::Speed() const {
+    std::lock_guard<std::mutex> Lock(FLock);
+    return FSpeed;
+}
+
+void TMidiOutputPlayer::SetLoop(std::optional<TLoopSpan> Loop) {
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        FLoop.reset();
+        if (Loop && FOpen)
+            FLoop = PlanLoopOf(FSchedule, int64_t(std::clamp(Loop->StartMs, 0, FLength)) * 1000,
+                               int64_t(std::clamp(Loop->EndMs, 0, FLength)) * 1000);
+        const int64_t Now = FPlaying ? std::max(SongUsAt(TClock::now()), FAnchorUs)
+                                     : int64_t(FStoppedAt) * 1000;
+        // An end marked where the song is now: what was sent ahead of it is passed already.
+        FLoopArmed = FLoop && Now < FLoop->EndSample + 250000;
+    }
+    FWake.notify_all();
+}
+
+std::optional<TLoopSpan> TMidiOutputPlayer::Loop() const {
+    std::lock_guard<std::mutex> Lock(FLock);
+    if (!FLoop) return std::nullopt;
+    return TLoopSpan{int32_t(FLoop->StartSample / 1000), int32_t(FLoop->EndSample / 1000)};
+}
+
+uint32_t TMidiOutputPlayer::LoopJumps() const {
+    std::lock_guard<std::mutex> Lock(FLock);
+    return FLoopJumps;
 }
 
 void TMidiOutputPlayer::Open(const std::string& FileName) {
@@ -109,6 +178,9 @@ void TMidiOutputPlayer::OpenLoaded(const std::string& FileName, const TMidiFile&
         FLength = 0;
         FNext = 0;
         FStoppedAt = 0;
+        FLoop.reset();
+        FLoopArmed = false;
+        FLoopJumps = 0;
     }
     RequireTimeDivision(FileName, File);
     TEventSchedule Schedule = BuildEventSchedule(File, kMicrosecondsPerSecond);

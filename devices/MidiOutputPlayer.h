@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "schedule/EventSchedule.h"
+#include "schedule/EventScheduler.h"
 #include "control/Sequencer.h"
 
 class TMidiOutputPort;
@@ -38,6 +38,11 @@ public:
     void Rewind() override;
     int32_t Length() override;
     bool IsOpen() const override;
+    void SetSpeed(int32_t Percent) override;
+    int32_t Speed() const override;
+    void SetLoop(std::optional<TLoopSpan> Loop) override;
+    std::optional<TLoopSpan> Loop() const override;
+    uint32_t LoopJumps() const override;
 
     // The open song's messages (for tests: what should arrive, and when).
     const TEventSchedule& Schedule() const { return FSchedule; }
@@ -45,7 +50,7 @@ public:
     TClock::time_point Origin() const;
 
 private:
-    void Loop();
+    void SendLoop();  // the sending thread
     void RequireOpen() const;
     // All notes off and reset controllers on every channel, with or without what was sent
     // ahead and not yet played.
@@ -54,6 +59,8 @@ private:
     // The schedule is timed in microseconds: a port's clock has no samples.
     static constexpr int32_t kMicrosecondsPerSecond = 1000000;
     TClock::time_point TimeOf(int64_t Us) const;
+    // The song's time in microseconds at When, while playing.
+    int64_t SongUsAt(TClock::time_point When) const;
     void SendNow(const TScheduledEvent& E);
     void StartAt(int32_t Ms);
 
@@ -67,7 +74,14 @@ private:
     bool FOpen = false;
     bool FPlaying = false;
     bool FQuit = false;
-    int32_t FStoppedAt = 0;      // the position while not playing; where playing started
-    TClock::time_point FOrigin;  // song time 0 while playing
+    int32_t FStoppedAt = 0;  // the position while not playing
+    // While playing, the song's time FAnchorUs was (or will be) heard at FAnchor; from there
+    // it runs at FSpeed per cent of real time.
+    TClock::time_point FAnchor;
+    int64_t FAnchorUs = 0;
+    int32_t FSpeed = 100;
+    std::optional<TLoopPlan> FLoop;  // in microseconds
+    bool FLoopArmed = false;
+    uint32_t FLoopJumps = 0;
     std::thread FThread;         // last: starts once the rest is made
 };

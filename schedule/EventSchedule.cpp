@@ -177,3 +177,40 @@ std::vector<TScheduledEvent> RestoreMessages(const TChannelSnapshot& State) {
     }
     return Out;
 }
+
+namespace {
+
+int16_t DefaultController(int N) {
+    switch (N) {
+        case 7: return 100;                     // volume
+        case 8: case 10: return 64;             // balance, pan
+        case 11: return 127;                    // expression
+        case 98: case 99: case 100: case 101:   // no parameter number selected
+            return 127;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+std::vector<TScheduledEvent> LoopSeamMessages(const TChannelSnapshot& At,
+                                              const TChannelSnapshot& To) {
+    TChannelSnapshot Target = To;
+    std::vector<TScheduledEvent> Out;
+    for (int Channel = 0; Channel < 16; ++Channel) {
+        const TChannelState& From = At[size_t(Channel)];
+        TChannelState& C = Target[size_t(Channel)];
+        for (int N = 0; N < 128; ++N)
+            if (C.Controller[size_t(N)] < 0 && From.Controller[size_t(N)] >= 0)
+                C.Controller[size_t(N)] = DefaultController(N);
+        if (C.Program < 0 && From.Program >= 0) C.Program = 0;
+        if (C.PitchBend < 0 && From.PitchBend >= 0) C.PitchBend = 8192;
+        if (C.Pressure < 0 && From.Pressure >= 0) C.Pressure = 0;
+        // The pedal up first, so that all notes off releases sustained notes too.
+        Out.push_back({0, uint8_t(0xB0 | Channel), 64, 0});
+        Out.push_back({0, uint8_t(0xB0 | Channel), 123, 0});
+    }
+    const std::vector<TScheduledEvent> State = RestoreMessages(Target);
+    Out.insert(Out.end(), State.begin(), State.end());
+    return Out;
+}

@@ -89,3 +89,9 @@ TChannelSnapshot ChannelStateBefore(std::span<const TScheduledEvent> Events, siz
 // works: data entry after the parameter numbers, the program after the bank select. Prepared
 // before the audio lock is taken, so that a seek holds it only to send them.
 std::vector<TScheduledEvent> RestoreMessages(const TChannelSnapshot& State);
+
+// The channel messages that end every held note and take a synthesizer from the state At
+// (the end of a loop) to To (its start), with no reset that would cut what still rings:
+// what To leaves unset goes back to the General MIDI default where At had set it.
+std::vector<TScheduledEvent> LoopSeamMessages(const TChannelSnapshot& At,
+                                              const TChannelSnapshot& To);

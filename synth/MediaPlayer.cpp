@@ -43,29 +43,43 @@ void TMediaPlayer::SilentTick() {
     CatchUpLocked();
 }
 
-int64_t TMediaPlayer::ClockSample() const {
+int64_t TMediaPlayer::ClockFrames() const {
     const auto Elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
         FOptions.Now() - FPlayedAt);
-    return std::min(FScheduler.EndSample(), FPlayedFrom + Elapsed.count() * FSampleRate / 1000000);
+    return Elapsed.count() * FSampleRate / 1000000;
+}
+
+int64_t TMediaPlayer::ClockSample() const {
+    return FScheduler.SampleAfter(FPlayedFrom, ClockFrames());
+}
+
+void TMediaPlayer::AnchorClockLocked() {
+    FPlayedAt = FOptions.Now();
+    FPlayedFrom = FScheduler.SubPosition();
+    FSilentFrames = 0;
 }
 
 void TMediaPlayer::CatchUpLocked() {
     if (!FScheduler.Playing()) return;
-    const int64_t Due = ClockSample();
+    const int64_t Due = ClockFrames();
     // Nobody hears the silent clock: where rendering falls behind real time (a huge song on a
     // busy machine), it skips ahead rather than hold the lock or the song back. The events
     // passed over still go out, at the next render.
-    FScheduler.SkipTo(Due - FSampleRate / 10);
+    if (const int64_t Behind = Due - FSampleRate / 10 - FSilentFrames; Behind > 0) {
+        FScheduler.SkipFrames(Behind);
+        FSilentFrames += Behind;
+    }
     FSilentOut.resize(2 * kSilentBlock);
     while (FScheduler.Playing()) {
         // At the end, one more render lets the scheduler see it and stop the song.
-        const int64_t Sample = FScheduler.Sample();
-        const bool AtEnd = Sample >= FScheduler.EndSample();
-        if (!AtEnd && Sample >= Due) break;
-        const int N = AtEnd ? kSilentBlock : int(std::min<int64_t>(kSilentBlock, Due - Sample));
+        const bool AtEnd = FScheduler.Sample() >= FScheduler.EndSample();
+        if (!AtEnd && FSilentFrames >= Due) break;
+        const int N =
+            AtEnd ? kSilentBlock : int(std::min<int64_t>(kSilentBlock, Due - FSilentFrames));
         std::fill_n(FSilentOut.begin(), 2 * kSilentBlock, 0.0f);
         float* Out[2] = {FSilentOut.data(), FSilentOut.data() + kSilentBlock};
         RenderLocked(N, 2, Out);
+        FSilentFrames += N;
     }
 }
 
@@ -92,6 +106,7 @@ void TMediaPlayer::RenderLocked(int Frames, int NOut, float** Out) {
 void TMediaPlayer::PublishPositionLocked() {
     // While it plays, the position is that of what leaves the limiter, not of what entered it.
     FPositionMs = FOpen ? FScheduler.PositionMs() : 0;
+    FLoopJumps = FScheduler.LoopJumps();
 }
 
 void TMediaPlayer::CloseFile() {
@@ -164,8 +179,7 @@ void TMediaPlayer::Play() {
     UseLoadedSoundFont();
     std::lock_guard<std::mutex> Lock(FLock);
     FScheduler.Play();
-    FPlayedAt = FOptions.Now();
-    FPlayedFrom = FScheduler.Sample();
+    AnchorClockLocked();
     FPlayingFlag = true;
 }
 
@@ -202,9 +216,40 @@ void TMediaPlayer::SetPosition(int32_t Ms) {
     // The seek cuts the sound; the limiter starts afresh with it, at the volume set.
     FLimiter.Reset();
     FScheduler.Seek(To);
-    FPlayedAt = FOptions.Now();
-    FPlayedFrom = To.Sample;
+    AnchorClockLocked();
     PublishPositionLocked();
+}
+
+void TMediaPlayer::SetSpeed(int32_t Percent) {
+    std::lock_guard<std::mutex> Lock(FLock);
+    // The silent clock gets to now at the old speed before the new one counts.
+    if (FEngine.SilentClock()) CatchUpLocked();
+    FScheduler.SetSpeed(Percent);
+    AnchorClockLocked();
+}
+
+int32_t TMediaPlayer::Speed() const {
+    return FScheduler.Speed();  // only this thread changes it
+}
+
+void TMediaPlayer::SetLoop(std::optional<TLoopSpan> Loop) {
+    // Planned outside the lock: the channel states walk the song from its start.
+    std::optional<TLoopPlan> Plan;
+    if (Loop && FOpen) Plan = FScheduler.PlanLoop(Loop->StartMs, Loop->EndMs);
+    std::lock_guard<std::mutex> Lock(FLock);
+    if (FEngine.SilentClock()) CatchUpLocked();
+    FScheduler.SetLoop(std::move(Plan));
+    AnchorClockLocked();
+}
+
+std::optional<TLoopSpan> TMediaPlayer::Loop() const {
+    const std::optional<TLoopPlan>& Plan = FScheduler.Loop();
+    if (!Plan) return std::nullopt;
+    return TLoopSpan{FScheduler.MsOfSample(Plan->StartSample), FScheduler.MsOfSample(Plan->EndSample)};
+}
+
+uint32_t TMediaPlayer::LoopJumps() const {
+    return FLoopJumps;
 }
 
 void TMediaPlayer::Rewind() {
@@ -267,8 +312,9 @@ void TMediaPlayer::Render(int32_t Frames, float* Left, float* Right) {
 void TMediaPlayer::RenderOffline(const std::string& WavPath, int32_t TailMs) {
     RequireOffline("RenderOffline");
     Rewind();
-    const int64_t Frames =
-        FScheduler.EndSample() + int64_t(std::max(TailMs, 0)) * FSampleRate / 1000;
+    // At another speed the song takes its length divided by the speed; the tail is time heard.
+    const int64_t Frames = (FScheduler.EndSample() * 100 + FScheduler.Speed() - 1) / FScheduler.Speed() +
+                           int64_t(std::max(TailMs, 0)) * FSampleRate / 1000;
     TWavWriter Out(WavPath, FSampleRate, Frames);
     Play();
     constexpr int Block = 4096;

@@ -43,6 +43,11 @@ public:
     void Rewind() override;
     int32_t Length() override;
     bool IsOpen() const override;
+    void SetSpeed(int32_t Percent) override;
+    int32_t Speed() const override;
+    void SetLoop(std::optional<TLoopSpan> Loop) override;
+    std::optional<TLoopSpan> Loop() const override;
+    uint32_t LoopJumps() const override;
 
     // SoundFont choice: loads Path in the background into a synthesizer of its own, as the
     // first SoundFont is loaded, then calls Loaded on the loading thread with an empty text,
@@ -87,9 +92,12 @@ public:
 private:
     // The silent clock's step: renders until the song has got where real time brought it.
     void SilentTick();
-    // Silent clock: the song's sample by real time since Play (on the GUI thread, or with
-    // FLock held); with FLock held, rendering until the song has got there.
+    // Silent clock: output frames by real time since Play, a seek or a change of speed or
+    // loop, and the song's sample they bring it to (on the GUI thread, or with FLock held);
+    // with FLock held, rendering until the song has got there.
+    int64_t ClockFrames() const;
     int64_t ClockSample() const;
+    void AnchorClockLocked();
     void CatchUpLocked();
     void CloseFile();
     void RequireOpen() const;
@@ -111,7 +119,8 @@ private:
     // Where the silent clock last started the song, and when: written by the GUI thread under
     // FLock.
     std::chrono::steady_clock::time_point FPlayedAt;
-    int64_t FPlayedFrom = 0;
+    int64_t FPlayedFrom = 0;   // the scheduler's SubPosition then
+    int64_t FSilentFrames = 0;  // frames the silent clock rendered since; under FLock
     std::vector<float> FSilentOut;  // two blocks: left, right; under FLock
 
     // The song: written by the GUI thread under FLock, read by the renderer under FLock.
@@ -124,4 +133,5 @@ private:
     std::atomic<bool> FOpen{false};
     std::atomic<bool> FPlayingFlag{false};  // the scheduler's Playing, readable without the lock
     std::atomic<int32_t> FPositionMs{0};    // Position, readable without the lock
+    std::atomic<uint32_t> FLoopJumps{0};
 };

@@ -65,6 +65,7 @@ TEST_P(CommandLine, GivesOptionsOrAnExit) {
     EXPECT_EQ(Result.Options.MidiIn, Case.Want.MidiIn);
     EXPECT_EQ(Result.Options.MidiOut, Case.Want.MidiOut);
     EXPECT_EQ(Result.Options.Classic, Case.Want.Classic);
+    EXPECT_EQ(Result.Options.Speed, Case.Want.Speed);
 }
 
 const TCommandLineCase CommandLineCases[] = {
@@ -92,6 +93,9 @@ const TCommandLineCase CommandLineCases[] = {
      ""},
     {"VolumeTooLoud", {"--volume", "9"}, 1, {}, "--volume takes a number of dB from -40 to 6"},
     {"VolumeNotANumber", {"--volume", "loud"}, 1, {}, "not \"loud\""},
+    {"Speed", {"--speed", "50", "a.mid"}, -1, {.File = "a.mid", .Speed = 50}, ""},
+    {"SpeedTooFast", {"--speed", "201"}, 1, {}, "--speed takes a per cent from 25 to 200"},
+    {"SpeedNotANumber", {"--speed", "half"}, 1, {}, "not \"half\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(CommandLineCases),

@@ -347,4 +347,161 @@ TEST_F(FrameClockFixture, NothingOpenEndsTheTickWithTheSequencerError) {
     }
 }
 
+// --- the player's controls: speed, loop, picture offset, repeat --------------------------------
+
+std::vector<int32_t> PitchesOf(const std::vector<TNoteEntry>& Played) {
+    std::vector<int32_t> Out;
+    for (const TNoteEntry& N : Played) Out.push_back(N.Pitch);
+    return Out;
+}
+
+struct TFreeRunCase {
+    const char* Name;
+    int32_t Speed;
+    std::vector<int32_t> SongTimes;  // after each tick, from 1000
+};
+
+class FrameClockFreeRun : public FrameClockFixture,
+                          public ::testing::WithParamInterface<TFreeRunCase> {};
+
+// Past the last note the clock runs on its own, in song time at the song's speed, so that the
+// tail (and the end) take as long as the sound's.
+TEST_P(FrameClockFreeRun, StepsWholeHundredsAtTheSpeedOnAverage) {
+    SetTable({0});
+    Song.NoteCursor = 1;
+    Song.SongTime = 1000;
+    Sequencer.Len = 10000;
+    Sequencer.Speed_ = GetParam().Speed;
+    std::vector<int32_t> Times;
+    for (size_t I = 0; I < GetParam().SongTimes.size(); ++I) {
+        Clock.Ontimer();
+        Times.push_back(Song.SongTime);
+    }
+    EXPECT_EQ(Times, GetParam().SongTimes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, FrameClockFreeRun,
+    ::testing::Values(TFreeRunCase{"AsWritten", 100, {1100, 1200, 1300, 1400}},
+                      TFreeRunCase{"Half", 50, {1000, 1100, 1100, 1200}},
+                      TFreeRunCase{"Quarter", 25, {1000, 1000, 1000, 1100}},
+                      TFreeRunCase{"ThreeQuarters", 75, {1000, 1100, 1200, 1300}},
+                      TFreeRunCase{"Double", 200, {1200, 1400, 1600, 1800}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TGraceCase {
+    const char* Name;
+    int32_t Speed;
+    int32_t Position;              // of the second tick, the first at 0
+    std::vector<int32_t> Shown;    // notes at 0, 100, 200 and 300 ms
+};
+
+class FrameClockGrace : public FrameClockFixture,
+                        public ::testing::WithParamInterface<TGraceCase> {};
+
+// A fast song moves further each tick: a note is dropped only once it is two ticks of song
+// time old, as at normal speed, so that every note of a song at 200 % is still shown.
+TEST_P(FrameClockGrace, KeepsANoteWhileItIsLessThanATickOfSongTimeOld) {
+    SetTable({0, 100, 200, 300, 5000, 5100});
+    Sequencer.Len = 10000;
+    Sequencer.Speed_ = GetParam().Speed;
+    Clock.Ontimer();
+    Stage.Played.clear();
+    Sequencer.Pos = GetParam().Position;
+    Clock.Ontimer();
+    EXPECT_EQ(PitchesOf(Stage.Played), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, FrameClockGrace,
+    ::testing::Values(TGraceCase{"AsWrittenDropsTwoStepsOld", 100, 300, {2, 3}},
+                      TGraceCase{"DoubleKeepsTwoTicksOfItsSongTime", 200, 400, {1, 2, 3}},
+                      TGraceCase{"DoubleDropsOlder", 200, 600, {3}},
+                      TGraceCase{"SlowAsWritten", 50, 300, {2, 3}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(FrameClockFixture, ALoopJumpBringsTheNotesFromTheLoopsStartAgain) {
+    SetTable({0, 100, 200, 300, 400, 500, 600, 700});
+    Sequencer.Len = 10000;
+    Sequencer.Loop_ = TLoopSpan{280, 600};
+    for (int32_t Pos : {0, 100, 200, 300, 400, 500}) {
+        Sequencer.Pos = Pos;
+        Clock.Ontimer();
+    }
+    // The sequencer came back to the loop's start: 280 ms, whose notes start at 300.
+    Sequencer.Jumps = 1;
+    Sequencer.Pos = 290;
+    Clock.Ontimer();
+    Sequencer.Pos = 390;
+    Clock.Ontimer();
+    EXPECT_EQ(PitchesOf(Stage.Played), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 3, 4}));
+    EXPECT_TRUE(View.TimerEnabled);
+}
+
+TEST_F(FrameClockFixture, ALoopPastTheLastNoteKeepsFollowingTheSequencer) {
+    SetTable({0, 100});
+    Song.NoteCursor = 2;
+    Song.SongTime = 900;
+    Sequencer.Len = 1000;
+    Sequencer.Loop_ = TLoopSpan{0, 1000};
+    Sequencer.Pos = 200;
+    Clock.Ontimer();
+    EXPECT_EQ(Song.SongTime, 200);
+    EXPECT_TRUE(View.TimerEnabled);
+}
+
+struct TOffsetCase {
+    const char* Name;
+    int32_t Speed;
+    int32_t Offset;
+    int32_t Position;
+    int32_t SongTime;
+};
+
+class FrameClockOffset : public FrameClockFixture,
+                         public ::testing::WithParamInterface<TOffsetCase> {};
+
+// The offset is real time: at another speed it is that much song time times the speed.
+TEST_P(FrameClockOffset, ThePicturesTakeTheSoundsPositionLessTheOffset) {
+    SetTable({0, 5000, 6000});
+    Sequencer.Len = 10000;
+    Sequencer.Speed_ = GetParam().Speed;
+    Clock.SetPictureOffset(GetParam().Offset);
+    Sequencer.Pos = GetParam().Position;
+    Clock.Ontimer();
+    EXPECT_EQ(Song.SongTime, GetParam().SongTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, FrameClockOffset,
+                         ::testing::Values(TOffsetCase{"None", 100, 0, 1000, 1000},
+                                           TOffsetCase{"Later", 100, 200, 1000, 800},
+                                           // 1150: ties to even
+                                           TOffsetCase{"Earlier", 100, -150, 1000, 1200},
+                                           TOffsetCase{"LaterAtTheStart", 100, 200, 0, -200},
+                                           // 100 ms of song time, and 25 of centring: 875
+                                           TOffsetCase{"LaterAtHalfSpeed", 50, 200, 1000, 900},
+                                           // centring alone: 1050 rounds to 1000
+                                           TOffsetCase{"NoneAtDoubleSpeed", 200, 0, 1000, 1000},
+                                           TOffsetCase{"NoneAtDoubleSpeedPastHalf", 200, 0, 1010, 1100}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(FrameClockFixture, RepeatSongPlaysAgainFromTheStartInsteadOfEnding) {
+    SetTable({0});
+    Song.VisualMode = 2;
+    Song.SongTime = 1400;
+    Song.NoteCursor = 1;
+    Sequencer.Len = 1000;
+    Clock.SetRepeatSong(true);
+
+    Clock.Ontimer();
+
+    const TCallLog Expected = {"seq.Length", "seq.Length", "seq.Length", "seq.Rewind",
+                               "stage.ResetTimeline", "seq.Play"};
+    EXPECT_EQ(Log, Expected);
+    EXPECT_EQ(Song.SongTime, 0);
+    EXPECT_EQ(Song.NoteCursor, 0);
+    EXPECT_TRUE(View.TimerEnabled);
+    EXPECT_TRUE(Sequencer.Playing);
+}
+
 }  // namespace

@@ -612,4 +612,53 @@ TEST_F(ControlFixture, PlayAfterStopResumesSongAndPictures) {
     EXPECT_EQ(Stage.Played[0].StartTime, 1000);
 }
 
+// --- the skip keys -------------------------------------------------------------------------
+
+struct TSkipRunCase {
+    const char* Name;
+    bool Playing;
+    TCallLog Expected;  // after the seek's common steps
+};
+
+class SkipRun : public ControlFixture, public ::testing::WithParamInterface<TSkipRunCase> {};
+
+// A skip seeks as the seek bar does (the sound's state at the target, the scene rebuilt) and
+// leaves the song playing or stopped as it was.
+TEST_P(SkipRun, SeeksAsTheBarDoesAndKeepsPlayingOrStopped) {
+    Sequencer.LengthOnOpen = 60000;
+    Open(Files().Good);
+    Song.VisualMode = 3;
+    Sequencer.Pos = 12345;
+    Log.clear();
+    Control.SkipBy(5000, GetParam().Playing);
+    TCallLog Expected = {"seq.Position", "view.Timer=0",          "stage.ResetTimeline",
+                         "seq.Stop",     "seq.Length",            "seq.SetPosition(17300)",
+                         "view.RunViewHandler(3)"};
+    Expected.insert(Expected.end(), GetParam().Expected.begin(), GetParam().Expected.end());
+    EXPECT_EQ(Log, Expected);
+    EXPECT_EQ(Song.SongTime, 17300);
+    EXPECT_EQ(View.TimerEnabled, GetParam().Playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, SkipRun,
+    ::testing::Values(
+        TSkipRunCase{"Playing",
+                     true,
+                     {"seq.Play", "view.Timer=1", "seq.Length", "view.SeekBarPosition(28)"}},
+        TSkipRunCase{"Stopped", false, {"seq.Length", "view.SeekBarPosition(28)"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(ControlFixture, SkipWithNoSongDoesNothingAndBackFromTheStartStaysAtZero) {
+    Control.SkipBy(5000, false);
+    Control.SkipTo(0, true);
+    EXPECT_TRUE(Log.empty());
+
+    Open(Files().Good);
+    Control.SkipBy(-5000, false);
+    EXPECT_EQ(Sequencer.Pos, 0);
+    // The notes at the target are the next to show.
+    EXPECT_EQ(Song.NoteCursor, 0);
+}
+
 }  // namespace

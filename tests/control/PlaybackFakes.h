@@ -70,6 +70,12 @@ public:
         return Len;
     }
     bool IsOpen() const override { return Opened; }
+    // The player's controls, read without a log line: the clock asks for them every tick.
+    void SetSpeed(int32_t Percent) override { Speed_ = Percent; }
+    int32_t Speed() const override { return Speed_; }
+    void SetLoop(std::optional<TLoopSpan> Loop) override { Loop_ = Loop; }
+    std::optional<TLoopSpan> Loop() const override { return Loop_; }
+    uint32_t LoopJumps() const override { return Jumps; }
 
     bool Opened = false;
     bool Playing = false;
@@ -80,6 +86,9 @@ public:
     int PositionReads = 0;
     std::string FileName;
     int32_t LoadedTracks = -1;  // of the song handed over loaded; -1 when opened by name
+    int32_t Speed_ = 100;
+    std::optional<TLoopSpan> Loop_;
+    uint32_t Jumps = 0;
 
 private:
     void Need() const {

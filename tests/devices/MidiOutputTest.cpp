@@ -94,8 +94,9 @@ protected:
     // Arrived[At...] must be the song's events from First on, played from Origin until the
     // song time Until (a stop or a seek), each at its time; then the silence. Returns where
     // the arrivals after the silence start.
+    // At another Speed (per cent), each event's time from Origin is its song time divided by it.
     size_t ExpectPlayed(const std::vector<TTimedArrival>& Arrived, size_t At, size_t First,
-                        TClock::time_point Origin, int32_t Until) {
+                        TClock::time_point Origin, int32_t Until, int32_t Speed = 100) {
         size_t K = 0;
         while (At + K < Arrived.size() && First + K < Events().size() &&
                Arrived[At + K].Bytes == BytesOf(Events()[First + K]))
@@ -111,10 +112,11 @@ protected:
             // it at that frame), against the event's time in the schedule; both on the
             // monotonic clock. The player sends ahead, and the port places each message at
             // the frame of its time.
-            const double Late = Ms(Arrived[At + I].At - Origin) - MsOf(Events()[First + I]);
+            const double DueMs = MsOf(Events()[First + I]) * 100 / Speed;
+            const double Late = Ms(Arrived[At + I].At - Origin) - DueMs;
             const TClock::time_point Due =
                 Origin + std::chrono::duration_cast<TClock::duration>(
-                             std::chrono::duration<double, std::milli>(MsOf(Events()[First + I])));
+                             std::chrono::duration<double, std::milli>(DueMs));
             if (DueInStall(Due)) {
                 ++InStalls;
                 continue;
@@ -218,6 +220,55 @@ TEST_F(MidiOutput, EndsTheSongWhereTheBuiltInSequencerDoes) {
     const std::vector<TTimedArrival> Tail = Settle();
     EXPECT_EQ(ExpectPlayed(Tail, 0, Before(Length - 300), Player->Origin(), Length), Tail.size());
     EXPECT_THROW(TMidiOutputPlayer(*Port).Play(), std::exception);
+}
+
+TEST_F(MidiOutput, PlaysAtOtherSpeedsWithEveryEventAtItsSongTimeDividedByTheSpeed) {
+    for (const int32_t Speed : {50, 200}) {
+        SCOPED_TRACE("speed " + std::to_string(Speed));
+        Player->SetPosition(0);
+        Settle();
+        Player->SetSpeed(Speed);
+        Player->Play();
+        std::this_thread::sleep_for(2s);
+        Player->Stop();
+        const int32_t StoppedAt = Player->Position();
+        // The song's own time: half of the two seconds at 50 %, twice as much at 200 %.
+        EXPECT_NEAR(StoppedAt, 2000 * Speed / 100, 300);
+        const std::vector<TTimedArrival> Played = Settle();
+        EXPECT_EQ(ExpectPlayed(Played, 0, 0, Player->Origin(), StoppedAt, Speed), Played.size());
+    }
+    EXPECT_EQ(Player->Speed(), 200);
+}
+
+TEST_F(MidiOutput, ALoopSendsItsSeamAtItsEndAndPlaysOnFromItsStart) {
+    const TLoopSpan Loop{1000, 2000};
+    Player->SetLoop(Loop);
+    EXPECT_EQ(Player->Loop(), Loop);
+    Player->Play();
+    std::this_thread::sleep_for(2700ms);
+    const int32_t At = Player->Position();
+    Player->Stop();
+    EXPECT_GE(At, 1000);
+    EXPECT_LT(At, 2000);
+    EXPECT_EQ(Player->LoopJumps(), 1u);
+
+    const std::vector<TTimedArrival> Arrived = Settle();
+    std::vector<TBytes> Expected;
+    for (size_t I = 0; I < Before(2000); ++I) Expected.push_back(BytesOf(Events()[I]));
+    const std::optional<TLoopPlan> Plan = PlanLoopOf(Player->Schedule(), 1000000, 2000000);
+    for (const TScheduledEvent& E : Plan->Seam) Expected.push_back(BytesOf(E));
+    // The song again from the loop's start, as far as it had come.
+    for (size_t I = Before(1000); I < Before(At - 100); ++I) Expected.push_back(BytesOf(Events()[I]));
+    std::vector<TBytes> Got;
+    for (size_t I = 0; I < std::min(Arrived.size(), Expected.size()); ++I)
+        Got.push_back(Arrived[I].Bytes);
+    size_t Same = 0;
+    while (Same < Got.size() && Got[Same] == Expected[Same]) ++Same;
+    EXPECT_EQ(Same, Expected.size()) << "the first " << Same << " arrived as expected, of "
+                                     << Got.size() << " (" << Before(2000) << " before the loop's end)";
+
+    Player->SetLoop(std::nullopt);
+    EXPECT_FALSE(Player->Loop().has_value());
 }
 
 }  // namespace

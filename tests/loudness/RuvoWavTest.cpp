@@ -100,6 +100,44 @@ INSTANTIATE_TEST_SUITE_P(
                     TSongCase{"Quiet", seqtest::QuietSong, -60.0, -24.0}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+struct TSpeedCase {
+    const char* Name;
+    const char* Speed;
+    double Seconds;  // of the 60 s song, without a tail
+};
+
+void PrintTo(const TSpeedCase& C, std::ostream* Os) {
+    *Os << C.Name;
+}
+
+class RuvoWavSpeedTest : public testing::TestWithParam<TSpeedCase> {};
+
+TEST_P(RuvoWavSpeedTest, ThePracticeTrackLastsTheSongsLengthDividedByTheSpeed) {
+    // A note at the start and one at the end of a minute at 120 bpm (960 ticks a second).
+    const std::string Song = seqtest::WriteSong(
+        "minute.mid", smf::File(0, 480,
+                                {smf::Track()
+                                     .NoteOn(0, 0, 60, 100)
+                                     .NoteOff(480, 0, 60)
+                                     .NoteOn(56640, 0, 64, 100)
+                                     .NoteOff(480, 0, 64)
+                                     .EndOfTrack()}));
+    const std::string Wav = (seqtest::TempDir() / "minute.wav").string();
+    const TRun Run = RuvoWav(std::string("--no-normalise --speed ") + GetParam().Speed + " " +
+                             Song + " " + Wav + " 0");
+    ASSERT_EQ(Run.Status, 0) << Run.Output;
+    std::ifstream In(Wav, std::ios::binary | std::ios::ate);
+    const double Frames = double(int64_t(In.tellg()) - 44) / 4;
+    EXPECT_NEAR(Frames / 44100, GetParam().Seconds, 0.001);
+    // The song's own time is what the tool reports.
+    EXPECT_NE(Run.Output.find("60000 ms of music"), std::string::npos) << Run.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, RuvoWavSpeedTest,
+                         testing::Values(TSpeedCase{"Half", "50", 120}, TSpeedCase{"AsWritten", "100", 60},
+                                         TSpeedCase{"Double", "200", 30}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 struct TBadArgsCase {
     const char* Name;
     const char* Args;
@@ -122,10 +160,14 @@ TEST_P(RuvoWavArgsTest, RefusesWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Args, RuvoWavArgsTest,
     testing::Values(
-        TBadArgsCase{"NoArguments", "", 1, "usage: ruvo-wav [--no-normalise] SONG.mid OUT.wav"},
+        TBadArgsCase{"NoArguments", "", 1,
+                     "usage: ruvo-wav [--no-normalise] [--speed PERCENT] SONG.mid OUT.wav"},
         TBadArgsCase{"UnknownOption", "--loud a.mid b.wav", 1, "unknown option --loud"},
         TBadArgsCase{"BadTail", "a.mid b.wav 2s", 1,
                      "TAIL_MS must be a whole number of milliseconds from 0 to 600000, not \"2s\""},
+        TBadArgsCase{"SpeedOutOfRange", "--speed 300 a.mid b.wav", 1,
+                     "--speed takes a per cent from 25 to 200, not \"300\""},
+        TBadArgsCase{"SpeedWithoutValue", "a.mid b.wav --speed", 1, "--speed takes a per cent"},
         TBadArgsCase{"MissingSong", "/nonexistent/a.mid /tmp/b.wav", 2,
                      "ruvo-wav: Cannot play \"a.mid\": File not found"}),
     [](const auto& Info) { return std::string(Info.param.Name); });

@@ -371,4 +371,39 @@ TEST(ChannelStateTest, RestoreMessagesReplayTheStateInAnOrderThatWorks) {
     EXPECT_TRUE(RestoreMessages(TChannelSnapshot()).empty());
 }
 
+TEST(ChannelStateTest, LoopSeamEndsHeldNotesAndLeavesTheStateAtTheLoopsStart) {
+    // At the loop's start channel 0 has program 3 and a bank, and channel 9 nothing; by its end
+    // channel 0 has changed program, volume, pedal and bend, and channel 9 its pan.
+    const std::vector<TScheduledEvent> Start = {Msg(0xB0, 0, 1), Msg(0xC0, 3)};
+    std::vector<TScheduledEvent> End = Start;
+    for (const TScheduledEvent& E : {Msg(0xC0, 5), Msg(0xB0, 7, 50), Msg(0xB0, 64, 127),
+                                     Msg(0xE0, 0, 0), Msg(0xB9, 10, 0), Msg(0x90, 60, 100)})
+        End.push_back(E);
+    const std::vector<TScheduledEvent> Seam =
+        LoopSeamMessages(ChannelStateBefore(End, End.size()), ChannelStateBefore(Start, Start.size()));
+
+    // Pedal up, then all notes off, on every channel, before any state.
+    for (int Channel = 0; Channel < 16; ++Channel) {
+        EXPECT_EQ(Seam[size_t(2 * Channel)].Status, 0xB0 | Channel);
+        EXPECT_EQ(Seam[size_t(2 * Channel)].Data1, 64);
+        EXPECT_EQ(Seam[size_t(2 * Channel)].Data2, 0);
+        EXPECT_EQ(Seam[size_t(2 * Channel + 1)].Data1, 123);
+    }
+    std::vector<TScheduledEvent> Played = End;
+    Played.insert(Played.end(), Seam.begin(), Seam.end());
+    const TChannelSnapshot After = ChannelStateBefore(Played, Played.size());
+    TChannelState C0;
+    C0.Program = 3;
+    C0.Controller[0] = 1;
+    C0.Controller[7] = 100;  // the General MIDI defaults where the start had set nothing
+    C0.Controller[64] = 0;
+    C0.PitchBend = 8192;
+    EXPECT_EQ(After[0], C0);
+    EXPECT_EQ(After[9].Controller[10], 64);
+    // A channel the song leaves alone only has its pedal up, as it was.
+    TChannelState Untouched;
+    Untouched.Controller[64] = 0;
+    EXPECT_EQ(After[1], Untouched);
+}
+
 }  // namespace

@@ -8,10 +8,12 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "midi/MidiFile.h"
 #include "schedule/EventSchedule.h"
+#include "schedule/EventScheduler.h"
 #include "timeline/NoteTable.h"
 #include "tests/support/SmfBuilder.h"
 
@@ -128,5 +130,65 @@ TEST_P(TimelineAgreement, EveryNoteIsPicturedWithinHalfAStepOfItsSound) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimelineAgreement, testing::ValuesIn(kAgreementCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The output frame at which each note-on is rendered: when it is heard.
+class TNoteOnFrames : public TScheduleOutput {
+public:
+    std::vector<int64_t> Frames;
+    int64_t Rendered = 0;
+    bool Ended = false;
+    int64_t EndedAt = 0;
+    void Send(const TScheduledEvent& E) override {
+        if ((E.Status & 0xF0) == 0x90 && E.Data2 != 0) Frames.push_back(Rendered);
+    }
+    void Render(int, int N) override { Rendered += N; }
+    void End() override {
+        Ended = true;
+        EndedAt = Rendered;
+    }
+};
+
+class TimelineAgreementAtSpeed
+    : public testing::TestWithParam<std::tuple<TAgreementCase, int32_t>> {};
+
+// At another speed the frame clock still reads song time from the sequencer: each note must be
+// heard at its StartTime in song time (within half a step), which in real time is its
+// StartTime divided by the speed.
+TEST_P(TimelineAgreementAtSpeed, EveryNoteIsHeardWithinHalfAStepOfItsPictureInSongTime) {
+    const auto& [Case, Speed] = GetParam();
+    const smf::Bytes Bytes = Case.Make();
+    TMidiFile File;
+    File.LoadFromMemory(Bytes.data(), Bytes.size());
+    TEventSchedule Schedule = BuildEventSchedule(File, 44100);
+    TSongState Song;
+    BuildNoteTable(File, SongEndTick(File), Song);
+    const int64_t EndSample = Schedule.EndSample;
+
+    TEventScheduler Scheduler(44100);
+    Scheduler.Load(Schedule);
+    Scheduler.SetSpeed(Speed);
+    TNoteOnFrames Out;
+    Scheduler.Play();
+    while (!Out.Ended) Scheduler.Render(512, 0, Out);
+
+    ASSERT_EQ(int32_t(Out.Frames.size()), Song.LastNote + 1);  // every note dispatched
+    double Worst = 0;
+    for (size_t I = 0; I < Out.Frames.size(); ++I) {
+        const double HeardSongMs = double(Out.Frames[I]) * Speed / 100 * 1000 / 44100;
+        Worst = std::max(Worst, std::abs(Song.NoteTable[I].StartTime - HeardSongMs));
+    }
+    // One output frame of rounding beyond the half step.
+    EXPECT_LE(Worst, 50.0 + 1000.0 * Speed / 100 / 44100);
+    // The whole song takes its length divided by the speed.
+    EXPECT_NEAR(double(Out.EndedAt), double(EndSample) * 100 / Speed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, TimelineAgreementAtSpeed,
+    testing::Combine(testing::ValuesIn(kAgreementCases), testing::Values(50, 200)),
+    [](const auto& Info) {
+        return std::string(std::get<0>(Info.param).Name) + "At" +
+               std::to_string(std::get<1>(Info.param));
+    });
 
 }  // namespace

@@ -15,6 +15,8 @@ public:
     using TRuvo1::Router;
     using TRuvo1::Song;
     using TRuvo1::Timer1;
+    using TRuvo1::Control;
+    using TRuvo1::FrameClock;
     using TRuvo1::Visuals;
     using TRuvo1::LiveMidi;
     using TRuvo1::MidiOutput;
@@ -29,6 +31,7 @@ public:
     using TRuvo1::FullScreen;
     using TRuvo1::SoundFontChoice;
     using TRuvo1::SmoothView;
+    using TRuvo1::PlayerControls;
 
     using TRuvo1::File1;
     using TRuvo1::Open1;
