@@ -10,7 +10,7 @@
 bool IsMidiFileName(const QString& Name) {
     const QString Suffix = QFileInfo(Name).suffix().toLower();
     return Suffix == QLatin1String("mid") || Suffix == QLatin1String("midi") ||
-           Suffix == QLatin1String("rmi");
+           Suffix == QLatin1String("rmi") || Suffix == QLatin1String("kar");
 }
 
 QString DroppedMidiFile(const QMimeData* Data) {

@@ -7,7 +7,8 @@
 class QMimeData;
 class QWidget;
 
-// True for the names File/Open lists as MIDI files: .mid, .midi and .rmi in any letter case.
+// True for the names File/Open lists as MIDI files: .mid, .midi, .rmi and
+// .kar (karaoke) in any letter case.
 bool IsMidiFileName(const QString& Name);
 
 // The MIDI file a drop would open: the first file of the drop, when it is a local MIDI file;

@@ -26,6 +26,7 @@
 #include "app/ExportVideo.h"
 #include "app/HelpWindow.h"
 #include "app/LiveMidi.h"
+#include "app/LyricsOverlay.h"
 #include "app/MidiOutputMenu.h"
 #include "app/MousePress.h"
 #include "app/ScreenPlacement.h"
@@ -35,6 +36,7 @@
 #include "app/VolumeBanner.h"
 #include "app/WindowZoom.h"
 #include "audio/VolumeRange.h"
+#include "timeline/Lyrics.h"
 #include "visuals/Random.h"
 
 #ifdef RUVO_HAVE_SCENE_GL
@@ -254,6 +256,9 @@ void TRuvo1::CreateMenu() {
 }
 
 void TRuvo1::AddDesktopFeatures() {
+    LyricsOverlay = new TLyricsOverlay(GLSceneViewer1, *View1, [this] {
+        return Sequencer.IsOpen() ? Sequencer.Position() : 0;
+    });
     FullScreen = new TFullScreen(this, View1, {ZoomIn1, ZoomOut1, N1001});
     SoundFontChoice = new TSoundFontChoice(this, Realtime1, MediaPlayer1);
     new TDropTarget(this, [this](const QString& Path) { OpenSong(Path); });
@@ -339,6 +344,7 @@ void TRuvo1::OpenFile(const std::string& Path) {
         AfterOpen();
         throw;
     }
+    LyricsOverlay->SetLyrics(ReadLyrics(MidiFile1));
     AfterOpen();
 }
 
@@ -448,7 +454,7 @@ std::unique_ptr<QFileDialog> TRuvo1::CreateOpenDialog() {
     // Qt's own dialog, whose filter matching ignores letter case (song.MID is a MIDI file too).
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
     Dialog->setNameFilters(
-        {QStringLiteral("Midi (*.mid *.midi *.rmi)"), QStringLiteral("All files (*)")});
+        {QStringLiteral("Midi (*.mid *.midi *.rmi *.kar)"), QStringLiteral("All files (*)")});
     Dialog->setFilter(Dialog->filter() & ~QDir::CaseSensitive);
     Dialog->setDirectory(OpenDialogFolder());
     return Dialog;

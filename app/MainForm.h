@@ -32,6 +32,7 @@ class TSoundFontChoice;
 class TVolumeBanner;
 class TLiveMidi;
 class TMidiOutputMenu;
+class TLyricsOverlay;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -134,8 +135,8 @@ public:
     void SetOuterWidth(int Width);
     void SetOuterHeight(int Height);
 
-    // OpenDialog1 as File/Open shows it: a "Midi" filter on *.mid, *.midi and *.rmi in any
-    // letter case, then all files; it starts in the remembered folder.
+    // OpenDialog1 as File/Open shows it: a "Midi" filter on *.mid, *.midi, *.rmi and *.kar in
+    // any letter case, then all files; it starts in the remembered folder.
     std::unique_ptr<QFileDialog> CreateOpenDialog();
 
     THelpWindow* HelpWindow() const { return FHelpWindow; }
@@ -146,6 +147,7 @@ public:
     TFullScreen* FullScreen = nullptr;
     TSoundFontChoice* SoundFontChoice = nullptr;
     QLabel* EmptyViewHint = nullptr;
+    TLyricsOverlay* LyricsOverlay = nullptr;  // the song's words over the view
     // Live MIDI input from the port Port (as `--midi-in PORT` asks): its exact name or the only
     // port containing it; empty for Off. Returns why it failed, or an empty string.
     QString SelectMidiInput(const QString& Port);

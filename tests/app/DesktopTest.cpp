@@ -130,6 +130,7 @@ TEST(DroppedMidiFile, IsTheFirstLocalFileWhenItIsAMidiFile) {
     };
     EXPECT_EQ(Of({QUrl::fromLocalFile("/m/a.mid")}), QStringLiteral("/m/a.mid"));
     EXPECT_EQ(Of({QUrl::fromLocalFile("/m/A.MIDI")}), QStringLiteral("/m/A.MIDI"));
+    EXPECT_EQ(Of({QUrl::fromLocalFile("/m/sing.Kar")}), QStringLiteral("/m/sing.Kar"));
     EXPECT_EQ(Of({QUrl::fromLocalFile("/m/b.Rmi"), QUrl::fromLocalFile("/m/c.txt")}),
               QStringLiteral("/m/b.Rmi"));
     // The first file decides; another program's web link is no file of ours.
@@ -223,7 +224,8 @@ TEST_F(Desktop, OpenDialogStartsInTheFolderOfTheLastSongEvenAfterAFailedOpen) {
 
     std::unique_ptr<QFileDialog> Dialog = Window->CreateOpenDialog();
     EXPECT_EQ(Dialog->directory().absolutePath(), QDir(Folder.path()).absolutePath());
-    EXPECT_EQ(Dialog->nameFilters(), QStringList({"Midi (*.mid *.midi *.rmi)", "All files (*)"}));
+    EXPECT_EQ(Dialog->nameFilters(),
+              QStringList({"Midi (*.mid *.midi *.rmi *.kar)", "All files (*)"}));
     EXPECT_FALSE(Dialog->filter().testFlag(QDir::CaseSensitive));
 
     // Remembered across runs: a new window starts there too; a folder since removed is
