@@ -29,6 +29,7 @@
 #include "app/LyricsOverlay.h"
 #include "app/MidiOutputMenu.h"
 #include "app/MousePress.h"
+#include "app/PlaylistControl.h"
 #include "app/ScreenPlacement.h"
 #include "app/SeekBarText.h"
 #include "app/Settings.h"
@@ -259,9 +260,22 @@ void TRuvo1::AddDesktopFeatures() {
     LyricsOverlay = new TLyricsOverlay(GLSceneViewer1, *View1, [this] {
         return Sequencer.IsOpen() ? Sequencer.Position() : 0;
     });
+    Playlist = new TPlaylistControl(
+        this, *File1, *View1, *Realtime1,
+        {.Open = [this](const QString& Path) -> std::string {
+             try {
+                 OpenFile(Path.toStdString());
+                 return {};
+             } catch (const std::exception& Error) {
+                 return ProblemOf(Error);
+             }
+         },
+         .Play = [this] { Run(&TRuvo1::PlayClick); },
+         .Playing = [this] { return FSongTicking; },
+         .Length = [this] { return Sequencer.IsOpen() ? Sequencer.Length() : -1; }});
     FullScreen = new TFullScreen(this, View1, {ZoomIn1, ZoomOut1, N1001});
     SoundFontChoice = new TSoundFontChoice(this, Realtime1, MediaPlayer1);
-    new TDropTarget(this, [this](const QString& Path) { OpenSong(Path); });
+    new TDropTarget(this, [this](const QStringList& Paths) { OpenSongs(Paths); });
     EmptyViewHint = new TEmptyViewHint(GLSceneViewer1);
     if (const QString Font = RememberedSoundFont(); !Font.isEmpty())
         SoundFontChoice->Load(Font, false);
@@ -329,11 +343,26 @@ void TRuvo1::RuvoHelp1Click() {
 }
 
 void TRuvo1::OpenClick() {
-    if (const std::optional<std::string> Path = ExecuteOpenDialog()) OpenFile(*Path);
+    std::unique_ptr<QFileDialog> Dialog = CreateOpenDialog();
+    if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) return;
+    const QStringList Files = Dialog->selectedFiles();
+    if (Files.size() > 1) return OpenSongs(Files);
+    Playlist->Clear();
+    OpenFile(Files.constFirst().toStdString());
 }
 
 void TRuvo1::OpenSong(const QString& Path) {
+    Playlist->Clear();
     Guarded(this, [&] { OpenFile(Path.toStdString()); });
+}
+
+void TRuvo1::OpenSongs(const QStringList& Paths, bool Play) {
+    if (Paths.size() == 1) {
+        OpenSong(Paths.constFirst());
+        if (Play && Play1->isEnabled()) Play1->trigger();
+        return;
+    }
+    Playlist->SetSongs(Paths, Play);
 }
 
 void TRuvo1::OpenFile(const std::string& Path) {
@@ -406,7 +435,10 @@ void TRuvo1::Ontimer() {
         LiveMidi->Ontimer();
     } else {
         LiveStage.BeforeSongTick();
+        const bool WasPlaying = FSongTicking;
         FrameClock.Ontimer();
+        // Only the end of the song stops the clock from within its tick.
+        if (WasPlaying && !FSongTicking) Playlist->SongEnded();
     }
 }
 
@@ -449,7 +481,8 @@ void TRuvo1::Flare1Click() {
 std::unique_ptr<QFileDialog> TRuvo1::CreateOpenDialog() {
     auto Dialog = std::make_unique<QFileDialog>(this);
     Dialog->setObjectName(QStringLiteral("OpenDialog1"));
-    Dialog->setFileMode(QFileDialog::ExistingFile);
+    // Several songs chosen together make a playlist.
+    Dialog->setFileMode(QFileDialog::ExistingFiles);
     Dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Qt's own dialog, whose filter matching ignores letter case (song.MID is a MIDI file too).
     Dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -33,6 +33,7 @@ class TVolumeBanner;
 class TLiveMidi;
 class TMidiOutputMenu;
 class TLyricsOverlay;
+class TPlaylistControl;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -144,6 +145,10 @@ public:
     // File/Open's steps for a song chosen another way (command line, drop), its error shown
     // as File/Open shows it.
     void OpenSong(const QString& Path);
+    // Several songs make a playlist (its first song opened, and played when Play); one opens
+    // as OpenSong does.
+    void OpenSongs(const QStringList& Paths, bool Play = false);
+    TPlaylistControl* Playlist = nullptr;
     TFullScreen* FullScreen = nullptr;
     TSoundFontChoice* SoundFontChoice = nullptr;
     QLabel* EmptyViewHint = nullptr;

@@ -33,6 +33,7 @@ void ApplyCommandLine(TRuvo1& Ruvo1, const TCommandLine& Options) {
         QAction* const Items[] = {Ruvo1.Sphere1, Ruvo1.N6arc1, Ruvo1.RotateSphere1, Ruvo1.Flare1};
         Items[Options.Mode - 1]->trigger();
     }
+    if (!Options.Files.isEmpty()) return Ruvo1.OpenSongs(Options.Files, Options.Play);
     if (!Options.File.isEmpty()) Ruvo1.OpenSong(Options.File);
     if (Options.Play && Ruvo1.Play1->isEnabled()) Ruvo1.Play1->trigger();
 }

@@ -57,6 +57,7 @@ TEST_P(CommandLine, GivesOptionsOrAnExit) {
         << Result.Output.toStdString();
     if (Result.Exit) return;
     EXPECT_EQ(Result.Options.File, Case.Want.File);
+    EXPECT_EQ(Result.Options.Files, Case.Want.Files);
     EXPECT_EQ(Result.Options.Play, Case.Want.Play);
     EXPECT_EQ(Result.Options.Mode, Case.Want.Mode);
     EXPECT_EQ(Result.Options.SoundFont, Case.Want.SoundFont);
@@ -82,7 +83,11 @@ const TCommandLineCase CommandLineCases[] = {
     {"ModeNotANumber", {"--mode", "flare"}, 1, {}, "not \"flare\""},
     {"ModeWithoutValue", {"--mode"}, 1, {}, "Missing value after '--mode'"},
     {"PlayWithoutSong", {"--play"}, 1, {}, "--play needs a song"},
-    {"TwoSongs", {"a.mid", "b.mid"}, 1, {}, "Only one song"},
+    {"SongsMakeAPlaylist",
+     {"--play", "a.mid", "b.kar"},
+     -1,
+     {.File = "a.mid", .Files = {"a.mid", "b.kar"}, .Play = true},
+     ""},
     {"VolumeAndPorts",
      {"--volume", "-7.5", "--midi-in", "Keys", "--midi-out", "Synth:in"},
      -1,

@@ -1,4 +1,4 @@
-// The player controls of the main window in the real window: the song's words.
+// The player controls of the main window in the real window: the song's words, the playlist.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,10 +9,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "app/DropTarget.h"
 #include "app/LeakCheck.h"
 #include "app/LyricsOverlay.h"
 #include "app/MainForm.h"
+#include "app/PlaylistControl.h"
+#include "app/PlaylistPanel.h"
 #include "tests/support/SmfBuilder.h"
+
+QT_BEGIN_NAMESPACE
+// Readable failures.
+inline void PrintTo(const QString& Text, std::ostream* Out) {
+    *Out << '"' << Text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace {
 
@@ -93,6 +109,106 @@ TEST_F(PlayerControls, TheWordsOfAKaraokeSongShowAndLightAtTheirTime) {
     Window->OpenSong(DemoSong);
     EXPECT_FALSE(Item->isEnabled());
     EXPECT_FALSE(Lyrics.isVisible());
+}
+
+// A song of Notes quarter notes at 120 bpm.
+smf::Bytes ShortSong(int Notes) {
+    smf::Track T;
+    for (int I = 0; I < Notes; ++I) T.NoteOn(0, 0, 60 + I, 100).NoteOff(96, 0, 60 + I);
+    return smf::File(0, 96, {T.EndOfTrack()});
+}
+
+TEST_F(PlayerControls, APlaylistPlaysOnPassesOverABrokenSongAndFollowsTheKeys) {
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    TPlaylistControl& Playlist = *Window->Playlist;
+    EXPECT_FALSE(Playlist.NextItem->isEnabled());  // no playlist yet
+    const QString A = Write("a.mid", ShortSong(1));
+    const QString Broken = Write("broken.mid", smf::Bytes{'M', 'T', 'h', 'd', 0, 0});
+    const QString C = Write("c.mid", ShortSong(2));
+    Window->OpenSongs({A, Broken, C});
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("a.mid"));
+    EXPECT_FALSE(Window->Stop1->isEnabled());  // opened, waiting for Play as File/Open does
+    EXPECT_TRUE(Playlist.NextItem->isEnabled());
+
+    // The panel lists them; the broken one is marked with its reason, without a message.
+    Playlist.PanelItem->trigger();
+    QTreeWidget& Rows = *Playlist.Panel()->Rows();
+    EXPECT_TRUE(Playlist.Panel()->isVisible());
+    ASSERT_EQ(Rows.topLevelItemCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Rows.topLevelItem(2)->text(1).isEmpty(); }, 5000));
+    EXPECT_EQ(Rows.topLevelItem(0)->text(0), QStringLiteral("▶ a.mid"));
+    EXPECT_EQ(Rows.topLevelItem(0)->text(1), QStringLiteral("0:00"));
+    EXPECT_EQ(Rows.topLevelItem(2)->text(1), QStringLiteral("0:01"));
+    EXPECT_FALSE(Playlist.List().Songs()[1].Problem.empty());
+    EXPECT_EQ(Rows.topLevelItem(1)->text(1).toStdString(), Playlist.List().Songs()[1].Problem);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Page Down passes over the broken song, Page Up comes back.
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    QTest::keyClick(Window.get(), Qt::Key_PageDown);
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("c.mid"));
+    EXPECT_EQ(Rows.topLevelItem(2)->text(0), QStringLiteral("▶ c.mid"));
+    QTest::keyClick(Window.get(), Qt::Key_PageUp);
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("a.mid"));
+
+    // At the end of a song the next one opens and plays; the end of the list stops there.
+    Window->Play1->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Label1->text() == "c.mid"; }, 5000));
+    EXPECT_TRUE(Window->Stop1->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Play1->isEnabled(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("c.mid"));
+    EXPECT_TRUE(Window->Panel2->isVisible());
+
+    // With Repeat All the list starts again after its last song.
+    Playlist.RepeatAllItem->trigger();
+    Window->Play1->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Label1->text() == "a.mid"; }, 6000));
+    EXPECT_TRUE(Window->Stop1->isEnabled());
+
+    // A double click plays the song of its row.
+    QTreeWidgetItem* Third = Rows.topLevelItem(2);
+    emit Rows.itemDoubleClicked(Third, 0);
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("c.mid"));
+    EXPECT_TRUE(Window->Stop1->isEnabled());
+
+    // A song opened on its own ends the playlist.
+    Window->OpenSong(DemoSong);
+    EXPECT_FALSE(Playlist.NextItem->isEnabled());
+    EXPECT_EQ(Rows.topLevelItemCount(), 0);
+}
+
+TEST_F(PlayerControls, AFolderOpensAsAPlaylistInNumberOrder) {
+    for (const char* Name : {"10 last.mid", "2 second.MID", "1 first.kar", "notes.txt"})
+        Write(Name, ShortSong(1));
+    EXPECT_EQ(SongsInFolder(Folder.path()),
+              QStringList({Folder.filePath("1 first.kar"), Folder.filePath("2 second.MID"),
+                           Folder.filePath("10 last.mid")}));
+    Window->Playlist->OpenFolder(Folder.path());
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("1 first.kar"));
+    EXPECT_EQ(Window->Playlist->List().Songs().size(), 3u);
+    EXPECT_EQ(Window->File1->actions().value(1), Window->Playlist->OpenFolderItem);
+}
+
+TEST_F(PlayerControls, SongsDroppedTogetherMakeAPlaylist) {
+    const QString A = Write("a.mid", ShortSong(1));
+    const QString B = Write("b.mid", ShortSong(1));
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile(A), QUrl::fromLocalFile(Folder.filePath("x.txt")),
+                  QUrl::fromLocalFile(B)});
+    EXPECT_EQ(DroppedMidiFiles(&Data), QStringList({A, B}));
+    const QPoint At = Window->GLSceneViewer1->geometry().center();
+    QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Window.get(), &Enter);
+    EXPECT_TRUE(Enter.isAccepted());
+    QDropEvent Drop(QPointF(At), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Window.get(), &Drop);
+    EXPECT_TRUE(Drop.isAccepted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Song.FileLoaded; }, 5000));
+    EXPECT_EQ(Window->Playlist->List().Songs().size(), 2u);
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("a.mid"));
 }
 
 }  // namespace
