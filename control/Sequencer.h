@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TMidiFile;
+struct TLaneFilter;
 
 // What playback control and the frame clock ask of the sequencer (MediaPlayer1). Times are
 // milliseconds of the music. Play, Stop, Length, SetPosition and Rewind throw EMCIDeviceError
@@ -28,4 +30,7 @@ public:
     virtual void Rewind() = 0;
     virtual int32_t Length() = 0;
     virtual bool IsOpen() const = 0;
+    // Keeps muted lanes silent from now on (null: every lane sounds). A sequencer that cannot
+    // tell lanes apart ignores it.
+    virtual void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) { (void)Filter; }
 };

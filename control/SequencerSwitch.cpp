@@ -11,6 +11,12 @@ void TSequencerSwitch::Use(TSequencer* Target) {
         Next.SetPosition(At);
     }
     FActive = &Next;
+    FActive->SetLaneFilter(FFilter);
+}
+
+void TSequencerSwitch::SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) {
+    FFilter = std::move(Filter);
+    FActive->SetLaneFilter(FFilter);
 }
 
 void TSequencerSwitch::Open(const std::string& FileName) {

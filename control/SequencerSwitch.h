@@ -28,9 +28,12 @@ public:
     void Rewind() override { FActive->Rewind(); }
     int32_t Length() override { return FActive->Length(); }
     bool IsOpen() const override { return FActive->IsOpen(); }
+    // Kept for whichever sequencer plays.
+    void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) override;
 
 private:
     TSequencer& FBuiltIn;
     TSequencer* FActive;
     std::string FFileName;  // of the song the active sequencer holds
+    std::shared_ptr<const TLaneFilter> FFilter;
 };

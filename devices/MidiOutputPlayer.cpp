@@ -46,8 +46,10 @@ void TMidiOutputPlayer::Loop() {
         const TClock::time_point Now = TClock::now();
         const auto& Events = FSchedule.Events;
         while (FNext < Events.size() && TimeOf(Events[FNext].Sample) - FLead <= Now) {
-            const TScheduledEvent& E = Events[FNext++];
-            FPort.Send(TimeOf(E.Sample), E.Status, E.Data1, E.Data2);
+            const TScheduledEvent& E = Events[FNext];
+            if (!FFilter || FFilter->Passes(FNext, uint8_t(E.Status), uint8_t(E.Data2)))
+                FPort.Send(TimeOf(E.Sample), E.Status, E.Data1, E.Data2);
+            ++FNext;
         }
         const TClock::time_point End = TimeOf(FSchedule.EndSample);
         if (FNext >= Events.size() && Now >= End) {
@@ -183,4 +185,9 @@ int32_t TMidiOutputPlayer::Length() {
 bool TMidiOutputPlayer::IsOpen() const {
     std::lock_guard<std::mutex> Lock(FLock);
     return FOpen;
+}
+
+void TMidiOutputPlayer::SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) {
+    std::lock_guard<std::mutex> Lock(FLock);
+    FFilter = std::move(Filter);
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "schedule/EventSchedule.h"
+#include "timeline/LaneSwitches.h"
 #include "control/Sequencer.h"
 
 class TMidiOutputPort;
@@ -38,6 +39,7 @@ public:
     void Rewind() override;
     int32_t Length() override;
     bool IsOpen() const override;
+    void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) override;
 
     // The open song's messages (for tests: what should arrive, and when).
     const TEventSchedule& Schedule() const { return FSchedule; }
@@ -62,6 +64,7 @@ private:
     mutable std::mutex FLock;
     std::condition_variable FWake;
     TEventSchedule FSchedule;  // written by the GUI thread under FLock
+    std::shared_ptr<const TLaneFilter> FFilter;  // under FLock
     int32_t FLength = 0;
     size_t FNext = 0;
     bool FOpen = false;

@@ -46,8 +46,11 @@ void TEventScheduler::Render(int Frames, int32_t Latency, TScheduleOutput& Out) 
     while (Done < Frames) {
         int64_t Chunk = Frames - Done;
         if (FPlaying) {
-            while (FNext < Events.size() && Events[FNext].Sample <= FSample)
-                Out.Send(Events[FNext++]);
+            for (; FNext < Events.size() && Events[FNext].Sample <= FSample; ++FNext) {
+                const TScheduledEvent& E = Events[FNext];
+                if (!FFilter || FFilter->Passes(FNext, uint8_t(E.Status), uint8_t(E.Data2)))
+                    Out.Send(E);
+            }
             if (FSample >= FEndSample) {
                 // The end: the position stays there.
                 FPlaying = false;

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "schedule/EventSchedule.h"
+#include "timeline/LaneSwitches.h"
 
 // Where the scheduler's decisions go: the synthesizer in the player, a recording in tests.
 class TScheduleOutput {
@@ -29,6 +31,8 @@ public:
     void Load(TEventSchedule& Schedule);
     void Play();
     void Stop() { FPlaying = false; }
+    // Muted and soloed lanes from the next event on; null lets everything through.
+    void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) { FFilter = std::move(Filter); }
 
     // Where a seek to Ms goes: the sample, rounded up so that the position read back is Ms
     // itself, and the first event due there.
@@ -67,4 +71,5 @@ private:
     int64_t FSample = 0;  // song position in samples
     bool FPlaying = false;
     int64_t FHeldBack = 0;  // song frames rendered since Play or a seek, still in the output
+    std::shared_ptr<const TLaneFilter> FFilter;
 };

@@ -43,6 +43,7 @@ public:
     void Rewind() override;
     int32_t Length() override;
     bool IsOpen() const override;
+    void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) override;
 
     // SoundFont choice: loads Path in the background into a synthesizer of its own, as the
     // first SoundFont is loaded, then calls Loaded on the loading thread with an empty text,

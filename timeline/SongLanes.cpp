@@ -1,0 +1,80 @@
+#include "timeline/SongLanes.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "midi/MidiFile.h"
+#include "timeline/GeneralMidi.h"
+#include "timeline/TextEncoding.h"
+
+namespace {
+
+constexpr int kDrumChannel = 9;  // channel 10
+
+// What the events of one lane say: its channels and the first program each channel gets.
+struct TLaneEvents {
+    std::array<bool, 16> Channels{};
+    int FirstProgram = -1;
+    bool DrumsOnly() const {
+        for (int C = 0; C < 16; ++C)
+            if (Channels[size_t(C)] && C != kDrumChannel) return false;
+        return Channels[kDrumChannel];
+    }
+};
+
+void Describe(TLaneInfo& Info, const TLaneEvents& E) {
+    for (int C = 0; C < 16; ++C)
+        if (E.Channels[size_t(C)]) Info.Channels.push_back(C + 1);
+    if (E.DrumsOnly())
+        Info.Instrument = "Drums";
+    else
+        // Without a program change a channel plays the first program.
+        Info.Instrument = GeneralMidiProgramName(std::max(E.FirstProgram, 0));
+}
+
+bool IsNoteOn(const TMidiEvent& E) {
+    return (E.Status & 0xF0) == 0x90 && E.Data2 > 0;
+}
+
+}  // namespace
+
+std::vector<TLaneInfo> SongLanes(const TMidiFile& File, const TNoteTable& Table,
+                                 int32_t LastNote) {
+    std::map<int32_t, int32_t> Notes;
+    const int32_t Last = std::min<int64_t>(LastNote, int64_t(Table.size()) - 1);
+    for (int32_t I = 0; I <= Last; ++I) ++Notes[Table[size_t(I)].Lane];
+
+    std::map<int32_t, TLaneEvents> Events;
+    const bool ByChannel = File.NumberOfTracks() == 1;
+    for (int32_t R = 0; R < File.NumberOfTracks(); ++R) {
+        const TMidiTrack& T = *File.TrackAt(R);
+        std::array<int, 16> Program;
+        Program.fill(-1);
+        for (int32_t I = 0; I < T.EventCount(); ++I) {
+            const TMidiEvent& E = *T.EventAt(I);
+            const int Channel = E.Status & 0x0F;
+            if ((E.Status & 0xF0) == 0xC0 && Program[size_t(Channel)] < 0)
+                Program[size_t(Channel)] = E.Data1 & 0x7F;
+            if (!IsNoteOn(E)) continue;
+            TLaneEvents& L = Events[ByChannel ? Channel + 1 : R];
+            L.Channels[size_t(Channel)] = true;
+            // The program the lane's first note on this channel plays with.
+            if (L.FirstProgram < 0) L.FirstProgram = Program[size_t(Channel)];
+        }
+    }
+
+    std::vector<TLaneInfo> Lanes;
+    for (const auto& [Lane, Count] : Notes) {
+        TLaneInfo Info;
+        Info.Lane = Lane;
+        Info.Notes = Count;
+        if (ByChannel)
+            Info.Name = "Channel " + std::to_string(Lane);
+        else if (Lane >= 0 && Lane < File.NumberOfTracks())
+            Info.Name = TextAsUtf8(File.TrackAt(Lane)->TrackName);
+        if (const auto E = Events.find(Lane); E != Events.end()) Describe(Info, E->second);
+        Lanes.push_back(std::move(Info));
+    }
+    return Lanes;
+}
