@@ -34,10 +34,12 @@
 #include "app/SeekBarText.h"
 #include "app/Settings.h"
 #include "app/SoundFontChoice.h"
+#include "app/TracksPanel.h"
 #include "app/VolumeBanner.h"
 #include "app/WindowZoom.h"
 #include "audio/VolumeRange.h"
 #include "timeline/Lyrics.h"
+#include "timeline/SongLanes.h"
 #include "visuals/Random.h"
 
 #ifdef RUVO_HAVE_SCENE_GL
@@ -86,7 +88,7 @@ TRuvo1::TRuvo1(QWidget* Parent)
       Visuals(GLScene1, Song),
       LiveStage(Visuals, Song),
       Control(Song, MidiFile1, Sequencer, Visuals, *this),
-      FrameClock(Song, Sequencer, LiveStage, *this) {
+      FrameClock(Song, Sequencer, MutedStage, *this) {
     setObjectName(QStringLiteral("Ruvo1"));
     setWindowTitle(QStringLiteral("Ruvo"));
     SetBackground(this, QColor(192, 192, 192));
@@ -273,6 +275,7 @@ void TRuvo1::AddDesktopFeatures() {
          .Play = [this] { Run(&TRuvo1::PlayClick); },
          .Playing = [this] { return FSongTicking; },
          .Length = [this] { return Sequencer.IsOpen() ? Sequencer.Length() : -1; }});
+    TracksPanel = new TTracksPanel(this, *View1, LaneSwitches, Sequencer, MidiFile1);
     FullScreen = new TFullScreen(this, View1, {ZoomIn1, ZoomOut1, N1001});
     SoundFontChoice = new TSoundFontChoice(this, Realtime1, MediaPlayer1);
     new TDropTarget(this, [this](const QStringList& Paths) { OpenSongs(Paths); });
@@ -374,6 +377,7 @@ void TRuvo1::OpenFile(const std::string& Path) {
         throw;
     }
     LyricsOverlay->SetLyrics(ReadLyrics(MidiFile1));
+    TracksPanel->ShowSong(SongLanes(MidiFile1, Song.NoteTable, Song.LastNote));
     AfterOpen();
 }
 

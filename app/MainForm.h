@@ -10,9 +10,11 @@
 #include "control/SequencerSwitch.h"
 #include "midi/MidiFile.h"
 #include "control/FrameClock.h"
+#include "control/MutedStage.h"
 #include "synth/MediaPlayer.h"
 #include "control/PlaybackControl.h"
 #include "control/PlaybackView.h"
+#include "timeline/LaneSwitches.h"
 #include "timeline/SongState.h"
 #include "scene/GLScene.h"
 #include "timer/AsyncTimer.h"
@@ -34,6 +36,7 @@ class TLiveMidi;
 class TMidiOutputMenu;
 class TLyricsOverlay;
 class TPlaylistControl;
+class TTracksPanel;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -56,6 +59,8 @@ public:
     TSequencerSwitch Sequencer{MediaPlayer1};  // MediaPlayer1, or a MIDI port's sequencer
     TVisuals Visuals;
     TLiveStage LiveStage;  // the visualisations with live MIDI notes on top
+    TLaneSwitches LaneSwitches;  // the tracks panel's Mute and Solo boxes
+    TMutedStage MutedStage{LiveStage, LaneSwitches};  // what the frame clock hands notes to
     TPlaybackControl Control;
     TFrameClock FrameClock;
     TAsyncTimer Timer1;
@@ -149,6 +154,7 @@ public:
     // as OpenSong does.
     void OpenSongs(const QStringList& Paths, bool Play = false);
     TPlaylistControl* Playlist = nullptr;
+    TTracksPanel* TracksPanel = nullptr;
     TFullScreen* FullScreen = nullptr;
     TSoundFontChoice* SoundFontChoice = nullptr;
     QLabel* EmptyViewHint = nullptr;

@@ -199,7 +199,7 @@ TEST_F(MainWindow, MenuBarHoldsTheMenusInOrder) {
     QStringList View;
     for (QAction* Item : Window.View1->actions()) View << Item->text();
     EXPECT_EQ(View, QStringList({"Visualisation", "Zoom &In", "Zoom &Out", "100%", "Lyrics",
-                                 "Playlist", "Full Screen"}));
+                                 "Playlist", "Tracks", "Full Screen"}));
     EXPECT_EQ(Window.View1->actions().first()->menu(), Window.Visualisation1);
 }
 
