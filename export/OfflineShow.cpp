@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "control/Sequencer.h"
+#include "timeline/Lyrics.h"
 
 namespace {
 constexpr float kDpi = 96;
@@ -14,7 +15,9 @@ TOfflineShow::TOfflineShow(const TShowOptions& Options, TSequencer& Sequencer)
       FView(Options.MidiPath, FSong, FVisuals),
       FControl(FSong, FMidiFile, Sequencer, FVisuals, FView),
       FClock(FSong, Sequencer, FVisuals, FView),
-      FRenderer(Options.Width, Options.Height) {
+      FRenderer(Options.Width, Options.Height),
+      FWidth(Options.Width),
+      FHeight(Options.Height) {
     FSong.VisualMode = Options.Mode;
     // The program frames its default 640-pixel-wide view with focal length 50; keep that
     // framing at any picture width unless told otherwise (the window's own).
@@ -28,10 +31,14 @@ TOfflineShow::TOfflineShow(const TShowOptions& Options, TSequencer& Sequencer)
     } catch (const std::exception& E) {
         throw std::runtime_error(Options.MidiPath + ": " + E.what());
     }
+    FLyrics = std::make_unique<TLyricsPainter>(ReadLyrics(FMidiFile));
     FControl.PlayClick();
     FLengthMs = Sequencer.Length();
 }
 
 std::vector<uint8_t> TOfflineShow::Draw() {
-    return FRenderer.RenderToPixels(FScene, kDpi);
+    std::vector<uint8_t> Pixels = FRenderer.RenderToPixels(FScene, kDpi);
+    // The picture of a tick shows the song at the tick's time, as the window does.
+    if (FLyrics->HasWords()) FLyrics->Paint(Pixels.data(), FWidth, FHeight, FSong.SongTime);
+    return Pixels;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "export/HeadlessPlayback.h"
+#include "export/LyricsPainter.h"
 #include "midi/MidiFile.h"
 #include "control/FrameClock.h"
 #include "control/PlaybackControl.h"
@@ -39,7 +41,7 @@ public:
     // One tick of the frame clock.
     void Tick() { FClock.Ontimer(); }
     int32_t LengthMs() const { return FLengthMs; }
-    // The present picture as RGBA bytes, rows top to bottom.
+    // The present picture as RGBA bytes, rows top to bottom, with the song's words on it.
     std::vector<uint8_t> Draw();
 
 private:
@@ -52,5 +54,7 @@ private:
     TPlaybackControl FControl;
     TFrameClock FClock;
     TOffscreenRenderer FRenderer;
+    std::unique_ptr<TLyricsPainter> FLyrics;
+    int FWidth, FHeight;
     int32_t FLengthMs = 0;
 };
