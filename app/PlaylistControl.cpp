@@ -123,8 +123,15 @@ void TPlaylistControl::OpenFolder(const QString& Folder) {
         return;
     }
     if (Songs.size() == 1) {
+        // One song opens as File > Open opens it, a failure told as it tells one.
         Clear();
-        FHooks.Open(Songs.constFirst());
+        const QString Path = Songs.constFirst();
+        const std::string Problem = FHooks.Open(Path);
+        if (!Problem.empty())
+            QMessageBox::critical(FWindow, QStringLiteral("Ruvo"),
+                                  QString::fromStdString(OpenErrorMessage(
+                                      Path.toStdString(),
+                                      QFileInfo(Path).fileName().toStdString(), Problem)));
         return;
     }
     SetSongs(Songs);
