@@ -373,11 +373,13 @@ void TRuvo1::OpenFile(const std::string& Path) {
     try {
         Control.OpenFile(Path);
     } catch (...) {
+        // The reader no longer holds the song the sequencer may still play.
+        TracksPanel->NewSong({});
         AfterOpen();
         throw;
     }
     LyricsOverlay->SetLyrics(ReadLyrics(MidiFile1));
-    TracksPanel->ShowSong(SongLanes(MidiFile1, Song.NoteTable, Song.LastNote));
+    TracksPanel->NewSong([this] { return SongLanes(MidiFile1, Song.NoteTable, Song.LastNote); });
     AfterOpen();
 }
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "control/Sequencer.h"
 #include "schedule/EventSchedule.h"
@@ -56,11 +57,23 @@ TTracksPanel::TTracksPanel(QWidget* Window, QMenu& ViewMenu, TLaneSwitches& Swit
     connect(FItem, &QAction::toggled, this, &QWidget::setVisible);
 }
 
-void TTracksPanel::ShowSong(std::vector<TLaneInfo> Lanes) {
-    FLanes = std::move(Lanes);
+void TTracksPanel::NewSong(std::function<std::vector<TLaneInfo>()> Lanes) {
+    FPending = std::move(Lanes);
+    FLanes.clear();
     FEventLanes.reset();
     FSwitches.Clear();
     FSequencer.SetLaneFilter(nullptr);
+    FillRows();
+}
+
+void TTracksPanel::showEvent(QShowEvent* Event) {
+    FillRows();
+    QWidget::showEvent(Event);
+}
+
+void TTracksPanel::FillRows() {
+    if (FPending && isVisible()) FLanes = std::exchange(FPending, nullptr)();
+    if (FPending) return;
     const QSignalBlocker Quiet(FRows);
     FRows->setRowCount(int(FLanes.size()));
     for (int R = 0; R < int(FLanes.size()); ++R) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,8 +27,10 @@ public:
     TTracksPanel(QWidget* Window, QMenu& ViewMenu, TLaneSwitches& Switches,
                  TSequencer& Sequencer, const TMidiFile& Song);
 
-    // The lanes of the song just opened in the sequencer.
-    void ShowSong(std::vector<TLaneInfo> Lanes);
+    // A song was just opened (Lanes gives its lanes), or an open failed (Lanes empty): every
+    // lane sounds again. The lanes are read only once the panel shows: a huge song's take
+    // some 12 ms, which an open should not wait for.
+    void NewSong(std::function<std::vector<TLaneInfo>()> Lanes);
     QTableWidget* Rows() const { return FRows; }
     QAction* Item() const { return FItem; }
 
@@ -35,15 +38,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
 
 private:
     void BoxChanged(QTableWidgetItem* Box);
+    void FillRows();
 
     TLaneSwitches& FSwitches;
     TSequencer& FSequencer;
     const TMidiFile& FSong;
     QAction* FItem;
     QTableWidget* FRows;
+    std::function<std::vector<TLaneInfo>()> FPending;  // lanes not read yet
     std::vector<TLaneInfo> FLanes;
     // The lane of every scheduled event, made on the first change of a song.
     std::shared_ptr<const std::vector<uint16_t>> FEventLanes;
