@@ -11,6 +11,7 @@
 #include "control/Sequencer.h"
 #include "schedule/EventSchedule.h"
 #include "timeline/LaneSwitches.h"
+#include "timeline/SongLanes.h"
 
 namespace {
 
@@ -96,10 +97,12 @@ void TTracksPanel::BoxChanged(QTableWidgetItem* Box) {
         return;
     const bool On = Box->checkState() == Qt::Checked;
     const int32_t Lane = FLanes[size_t(R)].Lane;
+    const TLaneSwitches Before = FSwitches;
     if (Box->column() == Mute)
         FSwitches.SetMute(Lane, On);
     else
         FSwitches.SetSolo(Lane, On);
+    const std::array<bool, 16> Release = ChannelsToRelease(FLanes, Before, FSwitches);
     if (FSwitches.AllOn()) {
         FSequencer.SetLaneFilter(nullptr);
         return;
@@ -109,6 +112,7 @@ void TTracksPanel::BoxChanged(QTableWidgetItem* Box) {
     auto Filter = std::make_shared<TLaneFilter>();
     Filter->EventLanes = FEventLanes;
     Filter->Switches = FSwitches;
+    Filter->Release = Release;
     FSequencer.SetLaneFilter(std::move(Filter));
 }
 

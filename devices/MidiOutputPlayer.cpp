@@ -190,4 +190,7 @@ bool TMidiOutputPlayer::IsOpen() const {
 void TMidiOutputPlayer::SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) {
     std::lock_guard<std::mutex> Lock(FLock);
     FFilter = std::move(Filter);
+    if (!FFilter || !FPlaying) return;
+    for (int C = 0; C < 16; ++C)
+        if (FFilter->Release[size_t(C)]) SendNow({0, uint8_t(0xB0 | C), 123, 0});  // all notes off
 }

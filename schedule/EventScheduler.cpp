@@ -42,6 +42,11 @@ void TEventScheduler::SkipTo(int64_t Sample) {
 
 void TEventScheduler::Render(int Frames, int32_t Latency, TScheduleOutput& Out) {
     const auto& Events = FSchedule.Events;
+    if (FReleasePending) {
+        FReleasePending = false;
+        for (int C = 0; C < 16; ++C)
+            if (FFilter->Release[size_t(C)]) Out.Send({FSample, uint8_t(0xB0 | C), 123, 0});
+    }
     int Done = 0;
     while (Done < Frames) {
         int64_t Chunk = Frames - Done;

@@ -32,7 +32,11 @@ public:
     void Play();
     void Stop() { FPlaying = false; }
     // Muted and soloed lanes from the next event on; null lets everything through.
-    void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) { FFilter = std::move(Filter); }
+    // Its channels to release go out before the next event.
+    void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) {
+        FFilter = std::move(Filter);
+        FReleasePending = FFilter != nullptr;
+    }
 
     // Where a seek to Ms goes: the sample, rounded up so that the position read back is Ms
     // itself, and the first event due there.
@@ -72,4 +76,5 @@ private:
     bool FPlaying = false;
     int64_t FHeldBack = 0;  // song frames rendered since Play or a seek, still in the output
     std::shared_ptr<const TLaneFilter> FFilter;
+    bool FReleasePending = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,12 +41,14 @@ private:
 };
 
 // What a sequencer needs to keep a lane silent: the lane of each event of its schedule, in
-// schedule order, and which lanes sound. Only note-ons are held back, so that notes already
-// sounding still end and the lane's programs and controllers stay current for when it sounds
-// again. Immutable once made: a change makes a new one, handed to the player under its lock.
+// schedule order, and which lanes sound. Only note-ons are held back, so that every note still
+// ends and the lane's programs and controllers stay current for when it sounds again. Immutable once made: a change makes a new one, handed to the player under its lock.
 struct TLaneFilter {
     std::shared_ptr<const std::vector<uint16_t>> EventLanes;
     TLaneSwitches Switches;
+    // Channels (0-15) whose sounding notes end at once (all notes off) when the filter comes
+    // in: those of lanes just silenced that no sounding lane plays on.
+    std::array<bool, 16> Release{};
 
     bool Passes(size_t Index, uint8_t Status, uint8_t Velocity) const {
         if ((Status & 0xF0) != 0x90 || Velocity == 0) return true;

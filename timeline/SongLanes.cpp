@@ -5,6 +5,7 @@
 
 #include "midi/MidiFile.h"
 #include "timeline/GeneralMidi.h"
+#include "timeline/LaneSwitches.h"
 #include "timeline/TextEncoding.h"
 
 namespace {
@@ -82,4 +83,20 @@ std::vector<TLaneInfo> SongLanes(const TMidiFile& File, const TNoteTable& Table,
         Lanes.push_back(std::move(Info));
     }
     return Lanes;
+}
+
+std::array<bool, 16> ChannelsToRelease(const std::vector<TLaneInfo>& Lanes,
+                                       const TLaneSwitches& Before, const TLaneSwitches& After) {
+    std::array<bool, 16> Silenced{}, Sounding{};
+    for (const TLaneInfo& L : Lanes) {
+        const bool Now = After.Audible(L.Lane);
+        for (const int C : L.Channels) {
+            if (C < 1 || C > 16) continue;
+            if (Now) Sounding[size_t(C - 1)] = true;
+            if (!Now && Before.Audible(L.Lane)) Silenced[size_t(C - 1)] = true;
+        }
+    }
+    std::array<bool, 16> Release{};
+    for (size_t C = 0; C < 16; ++C) Release[C] = Silenced[C] && !Sounding[C];
+    return Release;
 }

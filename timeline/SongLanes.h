@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,3 +22,11 @@ struct TLaneInfo {
 // The lanes that have notes, in lane order. Table holds the song's notes (entries 0..LastNote).
 std::vector<TLaneInfo> SongLanes(const TMidiFile& File, const TNoteTable& Table,
                                  int32_t LastNote);
+
+class TLaneSwitches;
+
+// The channels (0-15) whose sounding notes are to end when the switches go from Before to
+// After: those of the lanes silenced by the change, unless a lane that sounds after it
+// plays on them too.
+std::array<bool, 16> ChannelsToRelease(const std::vector<TLaneInfo>& Lanes,
+                                       const TLaneSwitches& Before, const TLaneSwitches& After);

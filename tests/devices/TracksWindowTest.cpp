@@ -64,9 +64,11 @@ protected:
     std::set<int> KeysWithin(int Ms) {
         std::set<int> Keys;
         QTest::qWait(Ms);
-        for (const TTimedArrival& A : Synth->Take())
-            if ((A.Bytes[0] & 0xF0) == 0x90 && A.Bytes.size() == 3 && A.Bytes[2] > 0)
-                Keys.insert(A.Bytes[1]);
+        for (const TTimedArrival& A : Synth->Take()) {
+            if (A.Bytes.size() != 3) continue;
+            if ((A.Bytes[0] & 0xF0) == 0x90 && A.Bytes[2] > 0) Keys.insert(A.Bytes[1]);
+            if ((A.Bytes[0] & 0xF0) == 0xB0 && A.Bytes[1] == 123) Released.insert(A.Bytes[0] & 0x0F);
+        }
         return Keys;
     }
     void Tick(int Row, TTracksPanel::TColumn Column, bool On) {
@@ -74,6 +76,7 @@ protected:
                                                                          : Qt::Unchecked);
     }
 
+    std::set<int> Released;  // channels (0-15) told all notes off
     QTemporaryDir Folder;
     const std::string Client = "ruvo-test-tracks-" + std::to_string(getpid());
     const QString Name = QString::fromStdString(Client + ":synth");
@@ -95,9 +98,11 @@ TEST_F(TracksWindow, MuteAndSoloApplyAtOnceDuringPlay) {
     Tick(1, TTracksPanel::Mute, true);
     Window->Play1->trigger();
     EXPECT_EQ(KeysWithin(1200), std::set<int>({60}));
+    Released.clear();
     Tick(1, TTracksPanel::Solo, true);  // Solo wins over the lane's own Mute
     KeysWithin(300);                    // what was already on its way
     EXPECT_EQ(KeysWithin(1200), std::set<int>({72}));
+    EXPECT_EQ(Released, std::set<int>({0}));  // the silenced lane's notes end at once
     Tick(1, TTracksPanel::Solo, false);
     Tick(1, TTracksPanel::Mute, false);
     KeysWithin(300);

@@ -47,7 +47,9 @@ class TKeys : public TScheduleOutput {
 public:
     std::vector<std::string> Sent;
     void Send(const TScheduledEvent& E) override {
-        Sent.push_back(std::string((E.Status & 0xF0) == 0x90 ? "on" : "off") + std::to_string(E.Data1));
+        const int Kind = E.Status & 0xF0;
+        Sent.push_back(std::string(Kind == 0x90 ? "on" : Kind == 0x80 ? "off" : "cc") +
+                       std::to_string(E.Data1) + (Kind == 0xB0 ? "/" + std::to_string(E.Status & 0x0F) : ""));
     }
     void Render(int, int) override {}
     void End() override {}
@@ -77,14 +79,18 @@ TEST(LaneMute, TheSchedulerHoldsBackNoteOnsOfSilentLanesFromTheNextEventOn) {
     auto Muted = std::make_shared<TLaneFilter>();
     Muted->EventLanes = Lanes;
     Muted->Switches.SetMute(2, true);
+    Muted->Release[3] = true;
     Scheduler.SetLaneFilter(Muted);
-    Scheduler.Render(10, 0, Out);  // lane 2 muted: its note-on goes, its note-off still comes
+    // Lane 2 muted: first its channel's sounding notes end, then its note-on is held back, its
+    // note-off still comes.
+    Scheduler.Render(10, 0, Out);
     auto Back = std::make_shared<TLaneFilter>(*Muted);
     Back->Switches.SetMute(2, false);
+    Back->Release = {};
     Scheduler.SetLaneFilter(Back);
     Scheduler.Render(20, 0, Out);
-    EXPECT_EQ(Out.Sent, (std::vector<std::string>{"on1", "on2", "off1", "off2", "on1", "off1",
-                                                   "off2", "on1", "on2", "off1", "off2"}));
+    EXPECT_EQ(Out.Sent, (std::vector<std::string>{"on1", "on2", "off1", "off2", "cc123/3", "on1",
+                                                   "off1", "off2", "on1", "on2", "off1", "off2"}));
 }
 
 }  // namespace

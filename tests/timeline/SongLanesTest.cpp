@@ -8,6 +8,7 @@
 #include "midi/MidiFile.h"
 #include "tests/support/SmfBuilder.h"
 #include "timeline/GeneralMidi.h"
+#include "timeline/LaneSwitches.h"
 #include "timeline/NoteTable.h"
 #include "timeline/SongLanes.h"
 
@@ -61,6 +62,33 @@ TEST_P(SongLanesOf, ListsTheLanesWithNotes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SongLanesOf, testing::ValuesIn(kLanesCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(ChannelsToRelease, AreTheSilencedLanesChannelsThatNoSoundingLanePlays) {
+    // Lane 1 on channel 1, lanes 2 and 3 share channel 2, lane 4 plays channels 3 and 4.
+    const std::vector<TLaneInfo> Lanes = {
+        {1, "", "", {1}, 1}, {2, "", "", {2}, 1}, {3, "", "", {2}, 1}, {4, "", "", {3, 4}, 1}};
+    struct TRow {
+        const char* Name;
+        std::vector<int> MutedBefore, Muted, Soloed;
+        std::vector<int> Released;  // channels 1-16
+    };
+    const TRow Rows[] = {
+        {"MutingALaneReleasesItsChannel", {}, {1}, {}, {1}},
+        {"AChannelAnotherLaneStillPlaysStays", {}, {2}, {}, {}},
+        {"TheLastLaneOfAChannelReleasesIt", {2}, {2, 3}, {}, {2}},
+        {"SoloReleasesEveryOtherChannel", {}, {}, {4}, {1, 2}},
+        {"UnmutingReleasesNothing", {1}, {}, {}, {}},
+    };
+    for (const TRow& R : Rows) {
+        TLaneSwitches Before, After;
+        for (int L : R.MutedBefore) Before.SetMute(L, true);
+        for (int L : R.Muted) After.SetMute(L, true);
+        for (int L : R.Soloed) After.SetSolo(L, true);
+        std::array<bool, 16> Want{};
+        for (int C : R.Released) Want[size_t(C - 1)] = true;
+        EXPECT_EQ(ChannelsToRelease(Lanes, Before, After), Want) << R.Name;
+    }
+}
 
 TEST(GeneralMidi, NamesEveryProgramAndNothingElse) {
     EXPECT_EQ(GeneralMidiProgramName(0), "Acoustic Grand Piano");
