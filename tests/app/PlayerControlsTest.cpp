@@ -21,6 +21,7 @@
 #include "app/MainForm.h"
 #include "app/PlaylistControl.h"
 #include "app/PlaylistPanel.h"
+#include "tests/support/ModalDrivers.h"
 #include "tests/support/SmfBuilder.h"
 
 QT_BEGIN_NAMESPACE
@@ -190,6 +191,24 @@ TEST_F(PlayerControls, AFolderOpensAsAPlaylistInNumberOrder) {
     EXPECT_EQ(Window->Label1->text(), QStringLiteral("1 first.kar"));
     EXPECT_EQ(Window->Playlist->List().Songs().size(), 3u);
     EXPECT_EQ(Window->File1->actions().value(1), Window->Playlist->OpenFolderItem);
+}
+
+TEST_F(PlayerControls, SongsChosenTogetherInTheOpenDialogMakeAPlaylist) {
+    const QString A = Write("a.mid", ShortSong(1));
+    const QString B = Write("b.mid", ShortSong(1));
+    TDialogDriver Driver;
+    Driver.Arm(Folder.filePath(QStringLiteral("\"a.mid\" \"b.mid\"")));  // as the user types two
+    Window->Open1->trigger();
+    ASSERT_TRUE(Driver.Seen);
+    ASSERT_EQ(Window->Playlist->List().Songs().size(), 2u);
+    EXPECT_EQ(QString::fromStdString(Window->Playlist->List().Songs()[1].Path), B);
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("a.mid"));
+
+    // One song chosen alone ends the playlist.
+    Driver.Arm(A);
+    Window->Open1->trigger();
+    EXPECT_FALSE(Window->Playlist->List().Active());
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("a.mid"));
 }
 
 TEST_F(PlayerControls, SongsDroppedTogetherMakeAPlaylist) {
