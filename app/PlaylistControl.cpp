@@ -128,10 +128,10 @@ void TPlaylistControl::OpenFolder(const QString& Folder) {
         const QString Path = Songs.constFirst();
         const std::string Problem = FHooks.Open(Path);
         if (!Problem.empty())
-            QMessageBox::critical(FWindow, QStringLiteral("Ruvo"),
-                                  QString::fromStdString(OpenErrorMessage(
-                                      Path.toStdString(),
-                                      QFileInfo(Path).fileName().toStdString(), Problem)));
+            QMessageBox::critical(
+                FWindow, QStringLiteral("Ruvo"),
+                QString::fromStdString(OpenErrorMessage(
+                    Path.toStdString(), QFileInfo(Path).fileName().toStdString(), Problem)));
         return;
     }
     SetSongs(Songs);
@@ -141,7 +141,8 @@ void TPlaylistControl::OpenAt(int32_t Index, bool Play) {
     if (!FList.Active() || Index < 0 || size_t(Index) >= FList.Songs().size()) return;
     // Each song that fails is marked, so this ends once round the list.
     for (int32_t I = Index; I >= 0; I = FList.Following(I, +1)) {
-        const std::string Problem = FHooks.Open(QString::fromStdString(FList.Songs()[size_t(I)].Path));
+        const std::string Problem =
+            FHooks.Open(QString::fromStdString(FList.Songs()[size_t(I)].Path));
         if (Problem.empty()) {
             FList.SetCurrent(I);
             FList.SetLength(I, FHooks.Length());

@@ -40,8 +40,8 @@ void TPlaylistPanel::Show(const TPlaylist& List) {
         Row->setText(0, (Current ? QStringLiteral("▶ ") : QStringLiteral("   ")) + Name);
         const QString Problem = QString::fromStdString(S.Problem).simplified();
         // Only the total of SeekBarText's "elapsed / total".
-        const QString Length = S.LengthMs < 0 ? QString()
-                                              : SeekBarText(0, S.LengthMs).section(u'/', 1).trimmed();
+        const QString Length =
+            S.LengthMs < 0 ? QString() : SeekBarText(0, S.LengthMs).section(u'/', 1).trimmed();
         Row->setText(1, Problem.isEmpty() ? Length : Problem);
         Row->setToolTip(0, Problem.isEmpty() ? QString::fromStdString(S.Path) : Problem);
         Row->setToolTip(1, Problem);

@@ -24,8 +24,8 @@ class TTracksPanel : public QWidget {
     Q_OBJECT
 
 public:
-    TTracksPanel(QWidget* Window, QMenu& ViewMenu, TLaneSwitches& Switches,
-                 TSequencer& Sequencer, const TMidiFile& Song);
+    TTracksPanel(QWidget* Window, QMenu& ViewMenu, TLaneSwitches& Switches, TSequencer& Sequencer,
+                 const TMidiFile& Song);
 
     // A song was just opened (Lanes gives its lanes), or an open failed (Lanes empty): every
     // lane sounds again. The lanes are read only once the panel shows: a huge song's take

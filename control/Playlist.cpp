@@ -7,7 +7,8 @@ void TPlaylist::SetSongs(const std::vector<std::string>& Paths) {
 }
 
 void TPlaylist::MarkBroken(int32_t Index, std::string Problem) {
-    if (Index >= 0 && size_t(Index) < FSongs.size()) FSongs[size_t(Index)].Problem = std::move(Problem);
+    if (Index >= 0 && size_t(Index) < FSongs.size())
+        FSongs[size_t(Index)].Problem = std::move(Problem);
 }
 
 void TPlaylist::SetLength(int32_t Index, int32_t Ms) {

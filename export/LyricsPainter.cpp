@@ -103,7 +103,8 @@ void TLyricsPainter::Paint(uint8_t* Rgba, int Width, int Height, int32_t TimeMs)
     const int X = Text(Rgba, Width, Height, (Width - Wide) / 2, Top + Base, Sung, {255, 210, 0});
     Text(Rgba, Width, Height, X, Top + Base, Rest, {255, 255, 255});
     if (View.ShowNext) {
-        const std::string Next = LineText(Line + 1, 0, FLines[Line + 1].Last - FLines[Line + 1].First);
+        const std::string Next =
+            LineText(Line + 1, 0, FLines[Line + 1].Last - FLines[Line + 1].First);
         const int NextWide = Text(nullptr, Width, Height, 0, 0, Next, {});
         Text(Rgba, Width, Height, (Width - NextWide) / 2, Top + Row + Base, Next, {170, 170, 170});
     }

@@ -14,9 +14,7 @@ public:
     void SetSolo(int32_t Lane, bool On) { Set(FSolo, Lane, On); }
     bool Muted(int32_t Lane) const { return Get(FMute, Lane); }
     bool Soloed(int32_t Lane) const { return Get(FSolo, Lane); }
-    bool Audible(int32_t Lane) const {
-        return AnySolo() ? Get(FSolo, Lane) : !Get(FMute, Lane);
-    }
+    bool Audible(int32_t Lane) const { return AnySolo() ? Get(FSolo, Lane) : !Get(FMute, Lane); }
     // Every lane sounds.
     bool AllOn() const { return !AnySolo() && !Any(FMute); }
     void Clear() { FMute.clear(), FSolo.clear(); }
@@ -42,7 +40,8 @@ private:
 
 // What a sequencer needs to keep a lane silent: the lane of each event of its schedule, in
 // schedule order, and which lanes sound. Only note-ons are held back, so that every note still
-// ends and the lane's programs and controllers stay current for when it sounds again. Immutable once made: a change makes a new one, handed to the player under its lock.
+// ends and the lane's programs and controllers stay current for when it sounds again. Immutable
+// once made: a change makes a new one, handed to the player under its lock.
 struct TLaneFilter {
     std::shared_ptr<const std::vector<uint16_t>> EventLanes;
     TLaneSwitches Switches;

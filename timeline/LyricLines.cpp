@@ -23,15 +23,15 @@ TLyricView LyricViewAt(const TLyrics& Lyrics, const std::vector<TLyricLine>& Lin
                        int32_t TimeMs) {
     if (Lines.empty()) return {};
     // The last syllable whose time has come, and the line that holds it.
-    const auto Due = std::upper_bound(
-        Lyrics.begin(), Lyrics.end(), TimeMs,
-        [](int32_t T, const TLyricSyllable& S) { return T < S.TimeMs; });
+    const auto Due =
+        std::upper_bound(Lyrics.begin(), Lyrics.end(), TimeMs,
+                         [](int32_t T, const TLyricSyllable& S) { return T < S.TimeMs; });
     const size_t Sung = size_t(Due - Lyrics.begin());
     size_t Line = 0;
     if (Sung > 0) {
-        const auto Holding = std::upper_bound(
-            Lines.begin(), Lines.end(), Sung - 1,
-            [](size_t I, const TLyricLine& L) { return I < L.First; });
+        const auto Holding =
+            std::upper_bound(Lines.begin(), Lines.end(), Sung - 1,
+                             [](size_t I, const TLyricLine& L) { return I < L.First; });
         Line = size_t(Holding - Lines.begin()) - 1;
     }
     const bool HasNext = Line + 1 < Lines.size();

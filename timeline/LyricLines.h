@@ -27,5 +27,4 @@ struct TLyricView {
     bool operator==(const TLyricView&) const = default;
 };
 
-TLyricView LyricViewAt(const TLyrics& Lyrics, const std::vector<TLyricLine>& Lines,
-                       int32_t TimeMs);
+TLyricView LyricViewAt(const TLyrics& Lyrics, const std::vector<TLyricLine>& Lines, int32_t TimeMs);

@@ -8,9 +8,9 @@ class TMidiFile;
 
 // One sung piece of a song's words, at the time it is sung.
 struct TLyricSyllable {
-    int32_t TimeMs = 0;       // ms from the start, rounded from the exact tempo map
-    std::string Text;         // UTF-8, without the line and paragraph marks
-    bool NewLine = false;     // starts a new line of words
+    int32_t TimeMs = 0;         // ms from the start, rounded from the exact tempo map
+    std::string Text;           // UTF-8, without the line and paragraph marks
+    bool NewLine = false;       // starts a new line of words
     bool NewParagraph = false;  // starts a new verse: the lines before it go
     bool operator==(const TLyricSyllable&) const = default;
 };

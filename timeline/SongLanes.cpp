@@ -39,8 +39,7 @@ bool IsNoteOn(const TMidiEvent& E) {
 
 }  // namespace
 
-std::vector<TLaneInfo> SongLanes(const TMidiFile& File, const TNoteTable& Table,
-                                 int32_t LastNote) {
+std::vector<TLaneInfo> SongLanes(const TMidiFile& File, const TNoteTable& Table, int32_t LastNote) {
     // Lanes are tracks, or channels + 1: one slot each, counted without a search per note
     // (a map took 29 ms over the 870,000 notes of million.mid, the
     // slots 12 with the walk over its events).

@@ -11,17 +11,16 @@ class TMidiFile;
 
 // One lane of a song as the tracks panel lists it.
 struct TLaneInfo {
-    int32_t Lane = 0;          // as the note table numbers it
-    std::string Name;          // the track's name (UTF-8), or "Channel N" in a one-track file
-    std::string Instrument;    // General MIDI name of its first program; "Drums" on channel 10
+    int32_t Lane = 0;           // as the note table numbers it
+    std::string Name;           // the track's name (UTF-8), or "Channel N" in a one-track file
+    std::string Instrument;     // General MIDI name of its first program; "Drums" on channel 10
     std::vector<int> Channels;  // 1-16, of its notes, in order
     int32_t Notes = 0;
     bool operator==(const TLaneInfo&) const = default;
 };
 
 // The lanes that have notes, in lane order. Table holds the song's notes (entries 0..LastNote).
-std::vector<TLaneInfo> SongLanes(const TMidiFile& File, const TNoteTable& Table,
-                                 int32_t LastNote);
+std::vector<TLaneInfo> SongLanes(const TMidiFile& File, const TNoteTable& Table, int32_t LastNote);
 
 class TLaneSwitches;
 

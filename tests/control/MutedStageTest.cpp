@@ -35,7 +35,8 @@ TEST_P(LaneSwitchesAudible, FollowMuteAndSolo) {
     S.SetSolo(3, false);
     for (int L : C.Muted) S.SetMute(L, true);
     for (int L : C.Soloed) S.SetSolo(L, true);
-    for (int L = 0; L < int(C.Audible.size()); ++L) EXPECT_EQ(S.Audible(L), C.Audible[size_t(L)]) << L;
+    for (int L = 0; L < int(C.Audible.size()); ++L)
+        EXPECT_EQ(S.Audible(L), C.Audible[size_t(L)]) << L;
     EXPECT_EQ(S.Audible(200), C.Soloed.empty());  // a lane beyond any box
     EXPECT_EQ(S.AllOn(), C.Muted.empty() && C.Soloed.empty());
 }
@@ -70,9 +71,13 @@ TEST(MutedStage, TheFrameClockShowsOnlyAudibleLanes) {
     Sequencer.Len = 10000;
     View.TimerEnabled = true;
     // Pitch, velocity, start, lane.
-    for (const TNoteEntry& N : std::vector<TNoteEntry>{
-             {60, 100, 0, 1}, {61, 100, 0, 2}, {62, 100, 100, 2}, {63, 100, 100, 3},
-             {64, 100, 200, 1}, {65, 100, 200, 2}, {66, 100, 300, 9}})
+    for (const TNoteEntry& N : std::vector<TNoteEntry>{{60, 100, 0, 1},
+                                                       {61, 100, 0, 2},
+                                                       {62, 100, 100, 2},
+                                                       {63, 100, 100, 3},
+                                                       {64, 100, 200, 1},
+                                                       {65, 100, 200, 2},
+                                                       {66, 100, 300, 9}})
         Song.NoteTable.push_back(N);
     Song.LastNote = int32_t(Song.NoteTable.size()) - 1;
 

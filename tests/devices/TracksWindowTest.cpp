@@ -67,13 +67,15 @@ protected:
         for (const TTimedArrival& A : Synth->Take()) {
             if (A.Bytes.size() != 3) continue;
             if ((A.Bytes[0] & 0xF0) == 0x90 && A.Bytes[2] > 0) Keys.insert(A.Bytes[1]);
-            if ((A.Bytes[0] & 0xF0) == 0xB0 && A.Bytes[1] == 123) Released.insert(A.Bytes[0] & 0x0F);
+            if ((A.Bytes[0] & 0xF0) == 0xB0 && A.Bytes[1] == 123)
+                Released.insert(A.Bytes[0] & 0x0F);
         }
         return Keys;
     }
     void Tick(int Row, TTracksPanel::TColumn Column, bool On) {
-        Window->TracksPanel->Rows()->item(Row, Column)->setCheckState(On ? Qt::Checked
-                                                                         : Qt::Unchecked);
+        Window->TracksPanel->Rows()
+            ->item(Row, Column)
+            ->setCheckState(On ? Qt::Checked : Qt::Unchecked);
     }
 
     std::set<int> Released;  // channels (0-15) told all notes off

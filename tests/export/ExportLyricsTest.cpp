@@ -64,7 +64,8 @@ TEST(ExportLyrics, TheWordsShowOverTheBottomWhileTheyAreSung) {
         }
         // Above the strip the pictures are those of the song without words.
         int Differs = 0;
-        for (int P = 0; P < W * (H - Strip); ++P) Differs += std::abs(A[size_t(P)] - B[size_t(P)]) > 40;
+        for (int P = 0; P < W * (H - Strip); ++P)
+            Differs += std::abs(A[size_t(P)] - B[size_t(P)]) > 40;
         EXPECT_LT(Differs, W * (H - Strip) / 100) << With.Pictures[I].Time;
     }
     EXPECT_GT(WithWords, 10);

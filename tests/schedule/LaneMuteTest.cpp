@@ -25,12 +25,15 @@ TEST(ScheduleLanes, NameEachEventsLaneInScheduleOrder) {
     A.NoteOn(0, 0, 61, 90).NoteOff(48, 0, 61).NoteOn(48, 3, 61, 90).NoteOff(10, 3, 61);
     B.NoteOn(0, 1, 62, 90).Control(24, 1, 7, 100).NoteOff(24, 1, 62);
     TMidiFile File;
-    const TEventSchedule S = ScheduleOf(smf::File(1, 96, {Tempo, A.EndOfTrack(), B.EndOfTrack()}), File);
+    const TEventSchedule S =
+        ScheduleOf(smf::File(1, 96, {Tempo, A.EndOfTrack(), B.EndOfTrack()}), File);
     const std::vector<uint16_t> Lanes = ScheduleLanes(File);
     ASSERT_EQ(Lanes.size(), S.Events.size());
     for (size_t I = 0; I < Lanes.size(); ++I) {
         const TScheduledEvent& E = S.Events[I];
-        const int Lane = (E.Status & 0xF0) == 0xC0 ? 0 : (E.Status & 0xF0) == 0xB0 ? 2 : E.Data1 - 60;
+        const int Lane = (E.Status & 0xF0) == 0xC0   ? 0
+                         : (E.Status & 0xF0) == 0xB0 ? 2
+                                                     : E.Data1 - 60;
         EXPECT_EQ(Lanes[I], Lane) << I;
     }
 
@@ -48,8 +51,11 @@ public:
     std::vector<std::string> Sent;
     void Send(const TScheduledEvent& E) override {
         const int Kind = E.Status & 0xF0;
-        Sent.push_back(std::string(Kind == 0x90 ? "on" : Kind == 0x80 ? "off" : "cc") +
-                       std::to_string(E.Data1) + (Kind == 0xB0 ? "/" + std::to_string(E.Status & 0x0F) : ""));
+        Sent.push_back(std::string(Kind == 0x90   ? "on"
+                                   : Kind == 0x80 ? "off"
+                                                  : "cc") +
+                       std::to_string(E.Data1) +
+                       (Kind == 0xB0 ? "/" + std::to_string(E.Status & 0x0F) : ""));
     }
     void Render(int, int) override {}
     void End() override {}
@@ -64,8 +70,9 @@ TEST(LaneMute, TheSchedulerHoldsBackNoteOnsOfSilentLanesFromTheNextEventOn) {
             S.Events.push_back({T, 0x90, Key, 100});
             S.Events.push_back({T + 5, 0x80, Key, 0});
         }
-    std::sort(S.Events.begin(), S.Events.end(),
-              [](const TScheduledEvent& A, const TScheduledEvent& B) { return A.Sample < B.Sample; });
+    std::sort(
+        S.Events.begin(), S.Events.end(),
+        [](const TScheduledEvent& A, const TScheduledEvent& B) { return A.Sample < B.Sample; });
     auto Lanes = std::make_shared<std::vector<uint16_t>>();
     for (const TScheduledEvent& E : S.Events) Lanes->push_back(E.Data1);
     S.EndMs = 30;
@@ -90,7 +97,7 @@ TEST(LaneMute, TheSchedulerHoldsBackNoteOnsOfSilentLanesFromTheNextEventOn) {
     Scheduler.SetLaneFilter(Back);
     Scheduler.Render(20, 0, Out);
     EXPECT_EQ(Out.Sent, (std::vector<std::string>{"on1", "on2", "off1", "off2", "cc123/3", "on1",
-                                                   "off1", "off2", "on1", "on2", "off1", "off2"}));
+                                                  "off1", "off2", "on1", "on2", "off1", "off2"}));
 }
 
 }  // namespace

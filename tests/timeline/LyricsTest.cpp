@@ -99,10 +99,15 @@ const TLyricsCase kLyricsCases[] = {
     {"TextsThatAreNotUtf8ReadAsLatin1",
      [] {
          Track T;
-         T.Meta(0, kLyric, "caf\xE9 ").Meta(96, kLyric, "\xFC" "ber");
+         T.Meta(0, kLyric, "caf\xE9 ")
+             .Meta(96, kLyric,
+                   "\xFC"
+                   "ber");
          return smf::File(0, 96, {T.EndOfTrack()});
      },
-     {Syl(0, "caf\xC3\xA9 "), Syl(500, "\xC3\xBC" "ber")}},
+     {Syl(0, "caf\xC3\xA9 "), Syl(500,
+                                  "\xC3\xBC"
+                                  "ber")}},
     {"Utf8TextsStayAsTheyAre",
      [] {
          Track T;
@@ -146,10 +151,17 @@ TEST(TextEncoding, Utf8IsCheckedStrictly) {
         bool Utf8;
     };
     const TRow Rows[] = {
-        {"plain", true},           {"\xC3\xA9", true},          {"\xF0\x9F\x8E\xB5", true},
-        {"\xE9", false},           {"\xC3", false},             {"\x80", false},
-        {"\xC0\xAF", false},       {"\xE0\x80\xAF", false},     {"\xED\xA0\x80", false},
-        {"\xF4\x90\x80\x80", false}, {"\xF0\x8F\xBF\xBF", false},
+        {"plain", true},
+        {"\xC3\xA9", true},
+        {"\xF0\x9F\x8E\xB5", true},
+        {"\xE9", false},
+        {"\xC3", false},
+        {"\x80", false},
+        {"\xC0\xAF", false},
+        {"\xE0\x80\xAF", false},
+        {"\xED\xA0\x80", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xF0\x8F\xBF\xBF", false},
     };
     for (const TRow& R : Rows) EXPECT_EQ(IsUtf8(R.Bytes), R.Utf8) << R.Bytes;
     EXPECT_EQ(TextAsUtf8("na\xEFve"), "na\xC3\xAFve");
@@ -183,8 +195,8 @@ TEST(LyricLines, BreakAtMarksAndWrapLongLinesAtWordBoundaries) {
 
 TEST(LyricLines, TheViewFollowsTheSyllableBeingSung) {
     // Line 0: "a b" at 1000 and 1500; line 1: "c" at 2000; verse 2: "d" at 3000.
-    const TLyrics S = Words({Syl(1000, "a "), Syl(1500, "b"), Syl(2000, "c", '/'),
-                             Syl(3000, "d", '\\')});
+    const TLyrics S =
+        Words({Syl(1000, "a "), Syl(1500, "b"), Syl(2000, "c", '/'), Syl(3000, "d", '\\')});
     const std::vector<TLyricLine> L = LyricLines(S);
     struct TRow {
         int32_t Ms;
@@ -193,11 +205,9 @@ TEST(LyricLines, TheViewFollowsTheSyllableBeingSung) {
     const TRow Rows[] = {
         {0, {0, true, 0}},     // before the words: the first lines, nothing sung
         {1000, {0, true, 1}},  // a syllable lights at its own time
-        {1499, {0, true, 1}},
-        {1500, {0, true, 2}},
+        {1499, {0, true, 1}},  {1500, {0, true, 2}},
         {2000, {1, false, 1}},  // the next line is a new verse: not shown yet
-        {3000, {2, false, 1}},
-        {99000, {2, false, 1}},
+        {3000, {2, false, 1}}, {99000, {2, false, 1}},
     };
     for (const TRow& R : Rows) EXPECT_EQ(LyricViewAt(S, L, R.Ms), R.View) << R.Ms;
     EXPECT_EQ(LyricViewAt({}, {}, 0), TLyricView{});

@@ -33,8 +33,8 @@ const TLanesCase kLanesCases[] = {
          // The program before the first note names the lane, the later one does not.
          Strings.Meta(0, 3, "Cordes \xE0 vide").Program(0, 2, 48).NoteOn(0, 2, 50, 90);
          Strings.NoteOff(10, 2, 50).Program(0, 2, 0).NoteOn(0, 3, 52, 90).NoteOff(10, 3, 52);
-         return smf::File(1, 96, {Tempo, Piano.EndOfTrack(), Drums.EndOfTrack(),
-                                  Strings.EndOfTrack()});
+         return smf::File(1, 96,
+                          {Tempo, Piano.EndOfTrack(), Drums.EndOfTrack(), Strings.EndOfTrack()});
      },
      {{1, "Right hand", "Acoustic Grand Piano", {1}, 2},
       {2, "", "Drums", {10}, 1},
