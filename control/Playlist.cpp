@@ -2,7 +2,7 @@
 
 void TPlaylist::SetSongs(const std::vector<std::string>& Paths) {
     FSongs.clear();
-    for (const std::string& P : Paths) FSongs.push_back({P});
+    for (const std::string& P : Paths) FSongs.push_back({.Path = P, .LengthMs = -1, .Problem = {}});
     FCurrent = -1;
 }
 
