@@ -60,6 +60,12 @@ protected:
         ASSERT_EQ(Window->SelectMidiOutput(Name), QString());
     }
 
+    // Ruvo's port goes before the synthesizer it plays to, as a user would unplug.
+    void TearDown() override {
+        Window.reset();
+        Synth.reset();
+    }
+
     // The keys of the note-ons that arrive within Ms.
     std::set<int> KeysWithin(int Ms) {
         std::set<int> Keys;
