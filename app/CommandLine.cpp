@@ -123,8 +123,9 @@ TCommandLineResult ParseCommandLine(const QStringList& Arguments) {
     const QCommandLineOption Version = Parser.addVersionOption();
     const std::vector<TOptionRow> Rows = OptionRows();
     for (const TOptionRow& Row : Rows) Parser.addOption(Row.Option);
-    Parser.addPositionalArgument(QStringLiteral("FILE.mid"), QStringLiteral("The song to open."),
-                                 QStringLiteral("[FILE.mid]"));
+    Parser.addPositionalArgument(QStringLiteral("FILE.mid"),
+                                 QStringLiteral("The song to open; several make a playlist."),
+                                 QStringLiteral("[FILE.mid...]"));
 
     TCommandLineResult Result;
     const auto Fail = [&](const QString& Message) {
@@ -149,8 +150,8 @@ TCommandLineResult ParseCommandLine(const QStringList& Arguments) {
         if (!Error.isEmpty()) return Fail(Error);
     }
     const QStringList Files = Parser.positionalArguments();
-    if (Files.size() > 1) return Fail(QStringLiteral("Only one song can be opened at a time."));
     if (!Files.isEmpty()) Result.Options.File = Files.first();
+    if (Files.size() > 1) Result.Options.Files = Files;
     if (Result.Options.Play && Result.Options.File.isEmpty())
         return Fail(QStringLiteral("--play needs a song to play."));
     return Result;

@@ -7,6 +7,7 @@
 // without options".
 struct TCommandLine {
     QString File;       // a song to open as File/Open does
+    QStringList Files;  // with several songs: all of them, a playlist (File is the first)
     bool Play = false;  // start the song once it is open
     int Mode = 0;       // 1 to 4: the visualisation to select, as the View item does
     QString SoundFont;  // a SoundFont for this run

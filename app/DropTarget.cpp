@@ -10,17 +10,25 @@
 bool IsMidiFileName(const QString& Name) {
     const QString Suffix = QFileInfo(Name).suffix().toLower();
     return Suffix == QLatin1String("mid") || Suffix == QLatin1String("midi") ||
-           Suffix == QLatin1String("rmi");
+           Suffix == QLatin1String("rmi") || Suffix == QLatin1String("kar");
 }
 
 QString DroppedMidiFile(const QMimeData* Data) {
-    if (!Data || !Data->hasUrls() || Data->urls().isEmpty()) return {};
-    const QUrl First = Data->urls().constFirst();
-    if (!First.isLocalFile() || !IsMidiFileName(First.fileName())) return {};
-    return First.toLocalFile();
+    return DroppedMidiFiles(Data).value(0);
 }
 
-TDropTarget::TDropTarget(QWidget* Window, std::function<void(const QString&)> Open)
+QStringList DroppedMidiFiles(const QMimeData* Data) {
+    if (!Data || !Data->hasUrls()) return {};
+    QStringList Files;
+    for (const QUrl& Url : Data->urls()) {
+        const bool Midi = Url.isLocalFile() && IsMidiFileName(Url.fileName());
+        if (Midi) Files << Url.toLocalFile();
+        if (Files.isEmpty()) break;  // the first file decides
+    }
+    return Files;
+}
+
+TDropTarget::TDropTarget(QWidget* Window, std::function<void(const QStringList&)> Open)
     : QObject(Window), FOpen(std::move(Open)) {
     Window->setAcceptDrops(true);
     Window->installEventFilter(this);
@@ -31,7 +39,7 @@ bool TDropTarget::eventFilter(QObject* Watched, QEvent* Event) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* Drag = static_cast<QDragMoveEvent*>(Event);
-            if (DroppedMidiFile(Drag->mimeData()).isEmpty())
+            if (DroppedMidiFiles(Drag->mimeData()).isEmpty())
                 Drag->ignore();
             else
                 Drag->acceptProposedAction();
@@ -39,15 +47,15 @@ bool TDropTarget::eventFilter(QObject* Watched, QEvent* Event) {
         }
         case QEvent::Drop: {
             auto* Drop = static_cast<QDropEvent*>(Event);
-            const QString Path = DroppedMidiFile(Drop->mimeData());
-            if (Path.isEmpty()) {
+            const QStringList Paths = DroppedMidiFiles(Drop->mimeData());
+            if (Paths.isEmpty()) {
                 Drop->ignore();
                 return true;
             }
             Drop->acceptProposedAction();
             // Open after the drop has returned: the program that dragged should not wait for
             // the song to load, nor for a message box.
-            QTimer::singleShot(0, this, [this, Path] { FOpen(Path); });
+            QTimer::singleShot(0, this, [this, Paths] { FOpen(Paths); });
             return true;
         }
         default:

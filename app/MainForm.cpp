@@ -30,14 +30,19 @@
 #include "app/MidiOutputMenu.h"
 #include "app/MousePress.h"
 #include "app/PlayerControls.h"
+#include "app/LyricsOverlay.h"
+#include "app/PlaylistControl.h"
 #include "app/ScreenPlacement.h"
 #include "app/SeekBarText.h"
 #include "app/Settings.h"
 #include "app/SmoothView.h"
 #include "app/SoundFontChoice.h"
+#include "app/TracksPanel.h"
 #include "app/VolumeBanner.h"
 #include "app/WindowZoom.h"
 #include "audio/VolumeRange.h"
+#include "timeline/Lyrics.h"
+#include "timeline/SongLanes.h"
 #include "visuals/Random.h"
 
 #ifdef RUVO_HAVE_SCENE_GL
@@ -86,7 +91,7 @@ TRuvo1::TRuvo1(QWidget* Parent)
       Visuals(GLScene1, Song),
       LiveStage(Visuals, Song),
       Control(Song, MidiFile1, Router.Sequencer(), Visuals, *this),
-      FrameClock(Song, Router.Sequencer(), LiveStage, *this) {
+      FrameClock(Song, Router.Sequencer(), MutedStage, *this) {
     setObjectName(QStringLiteral("Ruvo1"));
     setWindowTitle(QStringLiteral("Ruvo"));
     SetBackground(this, QColor(192, 192, 192));
@@ -276,9 +281,26 @@ void TRuvo1::SetSmoothMotion(bool On, bool Remember) {
 void TRuvo1::AddDesktopFeatures() {
     SmoothView = new TSmoothView(*this, *View1, GLSceneViewer1, GLScene1, Visuals, Song,
                                  Router.Sequencer());
+    LyricsOverlay = new TLyricsOverlay(GLSceneViewer1, *View1, [this] {
+        return Router.Sequencer().IsOpen() ? Router.Sequencer().Position() : 0;
+    });
+    Playlist = new TPlaylistControl(
+        this, *File1, *View1, *Realtime1,
+        {.Open = [this](const QString& Path) -> std::string {
+             try {
+                 OpenFile(Path.toStdString());
+                 return {};
+             } catch (const std::exception& Error) {
+                 return ProblemOf(Error);
+             }
+         },
+         .Play = [this] { Run(&TRuvo1::PlayClick); },
+         .Playing = [this] { return FSongTicking; },
+         .Length = [this] { return Router.Sequencer().IsOpen() ? Router.Sequencer().Length() : -1; }});
+    TracksPanel = new TTracksPanel(this, *View1, LaneSwitches, Router.Sequencer(), MidiFile1);
     FullScreen = new TFullScreen(this, View1, {ZoomIn1, ZoomOut1, N1001});
     SoundFontChoice = new TSoundFontChoice(this, Realtime1, Router);
-    new TDropTarget(this, [this](const QString& Path) { OpenSong(Path); });
+    new TDropTarget(this, [this](const QStringList& Paths) { OpenSongs(Paths); });
     EmptyViewHint = new TEmptyViewHint(GLSceneViewer1);
     if (const QString Font = RememberedSoundFont(); !Font.isEmpty())
         SoundFontChoice->Load(Font, false);
@@ -346,11 +368,26 @@ void TRuvo1::RuvoHelp1Click() {
 }
 
 void TRuvo1::OpenClick() {
-    if (const std::optional<std::string> Path = ExecuteOpenDialog()) OpenFile(*Path);
+    std::unique_ptr<QFileDialog> Dialog = CreateOpenDialog();
+    if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty()) return;
+    const QStringList Files = Dialog->selectedFiles();
+    if (Files.size() > 1) return OpenSongs(Files);
+    Playlist->Clear();
+    OpenFile(Files.constFirst().toStdString());
 }
 
 void TRuvo1::OpenSong(const QString& Path) {
+    Playlist->Clear();
     Guarded(this, [&] { OpenFile(Path.toStdString()); });
+}
+
+void TRuvo1::OpenSongs(const QStringList& Paths, bool Play) {
+    if (Paths.size() == 1) {
+        OpenSong(Paths.constFirst());
+        if (Play && Play1->isEnabled()) Play1->trigger();
+        return;
+    }
+    Playlist->SetSongs(Paths, Play);
 }
 
 void TRuvo1::OpenFile(const std::string& Path) {
@@ -358,10 +395,14 @@ void TRuvo1::OpenFile(const std::string& Path) {
     try {
         Control.OpenFile(Path);
     } catch (...) {
+        // The reader no longer holds the song the sequencer may still play.
+        TracksPanel->NewSong({});
         AfterOpen();
         throw;
     }
     PlayerControls->SongOpened();
+    LyricsOverlay->SetLyrics(ReadLyrics(MidiFile1));
+    TracksPanel->NewSong([this] { return SongLanes(MidiFile1, Song.NoteTable, Song.LastNote); });
     AfterOpen();
 }
 
@@ -425,7 +466,10 @@ void TRuvo1::Ontimer() {
         LiveMidi->Ontimer();
     } else {
         LiveStage.BeforeSongTick();
+        const bool WasPlaying = FSongTicking;
         FrameClock.Ontimer();
+        // Only the end of the song stops the clock from within its tick.
+        if (WasPlaying && !FSongTicking) Playlist->SongEnded();
     }
     if (SmoothView && Timer1.Enabled()) SmoothView->AfterTick(LiveTick);
 }
@@ -484,12 +528,13 @@ void TRuvo1::Flare1Click() {
 std::unique_ptr<QFileDialog> TRuvo1::CreateOpenDialog() {
     auto Dialog = std::make_unique<QFileDialog>(this);
     Dialog->setObjectName(QStringLiteral("OpenDialog1"));
-    Dialog->setFileMode(QFileDialog::ExistingFile);
+    // Several songs chosen together make a playlist.
+    Dialog->setFileMode(QFileDialog::ExistingFiles);
     Dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Qt's own dialog, whose filter matching ignores letter case (song.MID is a MIDI file too).
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
     Dialog->setNameFilters(
-        {QStringLiteral("Midi (*.mid *.midi *.rmi)"), QStringLiteral("All files (*)")});
+        {QStringLiteral("Midi (*.mid *.midi *.rmi *.kar)"), QStringLiteral("All files (*)")});
     Dialog->setFilter(Dialog->filter() & ~QDir::CaseSensitive);
     Dialog->setDirectory(OpenDialogFolder());
     return Dialog;

@@ -11,9 +11,11 @@
 #include "devices/OutputRouter.h"
 #include "midi/MidiFile.h"
 #include "control/FrameClock.h"
+#include "control/MutedStage.h"
 #include "synth/MediaPlayer.h"
 #include "control/PlaybackControl.h"
 #include "control/PlaybackView.h"
+#include "timeline/LaneSwitches.h"
 #include "timeline/SongState.h"
 #include "scene/GLScene.h"
 #include "timer/AsyncTimer.h"
@@ -36,6 +38,9 @@ class TSmoothView;
 class TMidiOutputMenu;
 class TTimedBanner;
 class TPlayerControls;
+class TLyricsOverlay;
+class TPlaylistControl;
+class TTracksPanel;
 
 // The main window: banner, 3D view, seek and build bars, the menu and the window-size
 // commands. It owns the song's state and every component the handlers use, and serves as the
@@ -51,6 +56,9 @@ public:
     // File/Open's steps for a song chosen another way (command line, drop), its error shown
     // as File/Open shows it.
     void OpenSong(const QString& Path);
+    // Several songs make a playlist (its first song opened, and played when Play); one opens
+    // as OpenSong does.
+    void OpenSongs(const QStringList& Paths, bool Play = false);
     // The volume in dB around the playback gain, kept between -40 and +6 dB and remembered
     // for the next run (QSettings "Volume"); for --volume DB.
     // Remember: keep the volume for the next run too (not for a command line's --volume).
@@ -91,6 +99,8 @@ private:
     TMidiSystem MidiSystem;
     TVisuals Visuals;
     TLiveStage LiveStage;  // the visualisations with live MIDI notes on top
+    TLaneSwitches LaneSwitches;  // the tracks panel's Mute and Solo boxes
+    TMutedStage MutedStage{LiveStage, LaneSwitches};  // what the frame clock hands notes to
     TPlaybackControl Control;
     TFrameClock FrameClock;
     TAsyncTimer Timer1;
@@ -169,12 +179,15 @@ private:
     void SetOuterWidth(int Width);
     void SetOuterHeight(int Height);
 
-    // OpenDialog1 as File/Open shows it: a "Midi" filter on *.mid, *.midi and *.rmi in any
-    // letter case, then all files; it starts in the remembered folder.
+    // OpenDialog1 as File/Open shows it: a "Midi" filter on *.mid, *.midi, *.rmi and *.kar in
+    // any letter case, then all files; it starts in the remembered folder.
     std::unique_ptr<QFileDialog> CreateOpenDialog();
 
     THelpWindow* HelpWindow() const { return FHelpWindow; }
 
+    TPlaylistControl* Playlist = nullptr;
+    TTracksPanel* TracksPanel = nullptr;
+    TLyricsOverlay* LyricsOverlay = nullptr;  // the song's words over the view
     TFullScreen* FullScreen = nullptr;
     TSoundFontChoice* SoundFontChoice = nullptr;
     QLabel* EmptyViewHint = nullptr;

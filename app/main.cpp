@@ -30,6 +30,7 @@ void ApplyCommandLine(TRuvo1& Ruvo1, const TCommandLine& Options) {
     if (!Options.MidiIn.isEmpty()) TellPortProblem(Ruvo1, Ruvo1.SelectMidiInput(Options.MidiIn));
     if (Options.Classic) Ruvo1.SetSmoothMotion(false, false);
     Ruvo1.ChooseVisualisation(Options.Mode);
+    if (!Options.Files.isEmpty()) return Ruvo1.OpenSongs(Options.Files, Options.Play);
     if (!Options.File.isEmpty()) Ruvo1.OpenSong(Options.File);
     if (Options.Play) Ruvo1.PlayIfEnabled();
 }

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
 
 class TMidiFile;
+struct TLaneFilter;
 
 // A passage of the song in milliseconds, from StartMs up to EndMs.
 struct TLoopSpan {
@@ -47,4 +49,7 @@ public:
     virtual void SetLoop(std::optional<TLoopSpan> Loop) { (void)Loop; }
     virtual std::optional<TLoopSpan> Loop() const { return std::nullopt; }
     virtual uint32_t LoopJumps() const { return 0; }
+    // Keeps muted lanes silent from now on (null: every lane sounds). A sequencer that cannot
+    // tell lanes apart ignores it.
+    virtual void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) { (void)Filter; }
 };

@@ -15,6 +15,12 @@ void TSequencerSwitch::Use(TSequencer* Target) {
     }
     Next.SetSpeed(FActive->Speed());
     FActive = &Next;
+    FActive->SetLaneFilter(FFilter);
+}
+
+void TSequencerSwitch::SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) {
+    FFilter = std::move(Filter);
+    FActive->SetLaneFilter(FFilter);
 }
 
 void TSequencerSwitch::Open(const std::string& FileName) {

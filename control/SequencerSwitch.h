@@ -37,6 +37,8 @@ public:
     void SetLoop(std::optional<TLoopSpan> Loop) override { FActive->SetLoop(Loop); }
     std::optional<TLoopSpan> Loop() const override { return FActive->Loop(); }
     uint32_t LoopJumps() const override { return FActive->LoopJumps(); }
+    // Kept for whichever sequencer plays.
+    void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) override;
 
 private:
     TSequencer& FBuiltIn;
@@ -45,4 +47,5 @@ private:
     std::string FFileName;
     const TMidiFile* FLoaded = nullptr;
     TMidiFile FOwnSong;  // what Open read
+    std::shared_ptr<const TLaneFilter> FFilter;
 };

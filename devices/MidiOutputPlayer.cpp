@@ -56,8 +56,10 @@ void TMidiOutputPlayer::SendLoop() {
         };
         while (FNext < Events.size() && TimeOf(Events[FNext].Sample) - FLead <= Now) {
             if (LoopDue()) break;
-            const TScheduledEvent& E = Events[FNext++];
-            FPort.Send(TimeOf(E.Sample), E.Status, E.Data1, E.Data2);
+            const TScheduledEvent& E = Events[FNext];
+            if (!FFilter || FFilter->Passes(FNext, uint8_t(E.Status), uint8_t(E.Data2)))
+                FPort.Send(TimeOf(E.Sample), E.Status, E.Data1, E.Data2);
+            ++FNext;
         }
         if (LoopDue() && TimeOf(FLoop->EndSample) - FLead <= Now) {
             // The loop's end: the seam goes out at its time, and the song goes on from the
@@ -251,4 +253,12 @@ int32_t TMidiOutputPlayer::Length() {
 bool TMidiOutputPlayer::IsOpen() const {
     std::lock_guard<std::mutex> Lock(FLock);
     return FOpen;
+}
+
+void TMidiOutputPlayer::SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) {
+    std::lock_guard<std::mutex> Lock(FLock);
+    FFilter = std::move(Filter);
+    if (!FFilter || !FPlaying) return;
+    for (int C = 0; C < 16; ++C)
+        if (FFilter->Release[size_t(C)]) SendNow({0, uint8_t(0xB0 | C), 123, 0});  // all notes off
 }

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "schedule/EventScheduler.h"
+#include "schedule/EventSchedule.h"
+#include "timeline/LaneSwitches.h"
 #include "control/Sequencer.h"
 
 class TMidiOutputPort;
@@ -43,6 +45,7 @@ public:
     void SetLoop(std::optional<TLoopSpan> Loop) override;
     std::optional<TLoopSpan> Loop() const override;
     uint32_t LoopJumps() const override;
+    void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) override;
 
     // The open song's messages (for tests: what should arrive, and when).
     const TEventSchedule& Schedule() const { return FSchedule; }
@@ -69,6 +72,7 @@ private:
     mutable std::mutex FLock;
     std::condition_variable FWake;
     TEventSchedule FSchedule;  // written by the GUI thread under FLock
+    std::shared_ptr<const TLaneFilter> FFilter;  // under FLock
     int32_t FLength = 0;
     size_t FNext = 0;
     bool FOpen = false;

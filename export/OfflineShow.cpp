@@ -1,8 +1,11 @@
 #include "export/OfflineShow.h"
 
+#include <cmath>
+
 #include <stdexcept>
 
 #include "control/Sequencer.h"
+#include "timeline/Lyrics.h"
 
 namespace {
 constexpr float kDpi = 96;
@@ -14,7 +17,9 @@ TOfflineShow::TOfflineShow(const TShowOptions& Options, TSequencer& Sequencer)
       FView(Options.MidiPath, FSong, FVisuals),
       FControl(FSong, FMidiFile, Sequencer, FVisuals, FView),
       FClock(FSong, Sequencer, FVisuals, FView),
-      FRenderer(Options.Width, Options.Height) {
+      FRenderer(Options.Width, Options.Height),
+      FWidth(Options.Width),
+      FHeight(Options.Height) {
     FSong.VisualMode = Options.Mode;
     // The program frames its default 640-pixel-wide view with focal length 50; keep that
     // framing at any picture width unless told otherwise (the window's own).
@@ -28,6 +33,7 @@ TOfflineShow::TOfflineShow(const TShowOptions& Options, TSequencer& Sequencer)
     } catch (const std::exception& E) {
         throw std::runtime_error(Options.MidiPath + ": " + E.what());
     }
+    FLyrics = std::make_unique<TLyricsPainter>(ReadLyrics(FMidiFile));
     FControl.PlayClick();
     FLengthMs = Sequencer.Length();
     PredictNext();
@@ -47,9 +53,17 @@ void TOfflineShow::PredictNext() {
 }
 
 std::vector<uint8_t> TOfflineShow::Draw() {
-    return FRenderer.RenderToPixels(FScene, kDpi);
+    std::vector<uint8_t> Pixels = FRenderer.RenderToPixels(FScene, kDpi);
+    // The picture of a tick shows the song at the tick's time, as the window does.
+    if (FLyrics->HasWords()) FLyrics->Paint(Pixels.data(), FWidth, FHeight, FSong.SongTime);
+    return Pixels;
 }
 
 std::vector<uint8_t> TOfflineShow::DrawBetween(double Fraction) {
-    return FRenderer.RenderToPixels(FMotion.SceneAt(FScene, Fraction), kDpi);
+    std::vector<uint8_t> Pixels = FRenderer.RenderToPixels(FMotion.SceneAt(FScene, Fraction), kDpi);
+    // The words follow the song between ticks too: the part of the tick's 100 ms passed.
+    if (FLyrics->HasWords())
+        FLyrics->Paint(Pixels.data(), FWidth, FHeight,
+                       FSong.SongTime + int32_t(std::lround(Fraction * 100)));
+    return Pixels;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "export/HeadlessPlayback.h"
+#include "export/LyricsPainter.h"
+#include "midi/MidiFile.h"
 #include "control/FrameClock.h"
 #include "control/PlaybackControl.h"
 #include "export/HeadlessPlayback.h"
@@ -40,7 +44,7 @@ public:
     // One tick of the frame clock.
     void Tick();
     int32_t LengthMs() const { return FLengthMs; }
-    // The present picture as RGBA bytes, rows top to bottom.
+    // The present picture as RGBA bytes, rows top to bottom, with the song's words on it.
     std::vector<uint8_t> Draw();
     // The picture at Fraction (0 to below 1) of the way from the present tick to the next,
     // as the window draws it with Smooth Motion on; at 0 the same as Draw.
@@ -56,6 +60,8 @@ private:
     TPlaybackControl FControl;
     TFrameClock FClock;
     TOffscreenRenderer FRenderer;
+    std::unique_ptr<TLyricsPainter> FLyrics;
+    int FWidth, FHeight;
     int32_t FLengthMs = 0;
     TSmoothMotion FMotion;
 

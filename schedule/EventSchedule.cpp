@@ -121,6 +121,25 @@ TEventSchedule BuildEventSchedule(const TMidiFile& File, int32_t SampleRate) {
     return Schedule;
 }
 
+std::vector<uint16_t> ScheduleLanes(const TMidiFile& File) {
+    TTrackCollector Collector;
+    const TSongItems Items(File, [&Collector](const TMidiTrack& Track, uint64_t* Room) {
+        return Collector(Track, Room);
+    });
+    std::vector<uint16_t> Lanes;
+    Lanes.reserve(size_t(Items.Count() - Collector.Tempos));
+    const bool ByChannel = File.NumberOfTracks() == 1;
+    MergeTracks(
+        Items.Tracks(), [&](int32_t, int32_t Track, const uint64_t* I, const uint64_t* Last) {
+            for (; I < Last; ++I) {
+                const uint32_t Item = ItemPayload(*I);
+                if (ItemTempo(Item)) continue;
+                Lanes.push_back(ByChannel ? uint16_t(((Item >> 16) & 0x0F) + 1) : uint16_t(Track));
+            }
+        });
+    return Lanes;
+}
+
 TChannelSnapshot ChannelStateBefore(std::span<const TScheduledEvent> Events, size_t End) {
     TChannelSnapshot State;
     End = std::min(End, Events.size());

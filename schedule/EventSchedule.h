@@ -81,6 +81,10 @@ private:
 // Requires a division that gives time.
 TEventSchedule BuildEventSchedule(const TMidiFile& File, int32_t SampleRate);
 
+// The lane of each event of the file's schedule, in the schedule's order: the channel + 1 in a
+// one-track file, else the track, as the note table numbers them.
+std::vector<uint16_t> ScheduleLanes(const TMidiFile& File);
+
 // The channel state that Events[0, End) leave behind: the state to restore when playing
 // resumes at Events[End] after a seek.
 TChannelSnapshot ChannelStateBefore(std::span<const TScheduledEvent> Events, size_t End);

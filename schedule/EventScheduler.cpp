@@ -106,6 +106,11 @@ void TEventScheduler::JumpToLoopStart(TScheduleOutput& Out) {
 
 void TEventScheduler::Render(int Frames, int32_t Latency, TScheduleOutput& Out) {
     const auto& Events = FSchedule.Events;
+    if (FReleasePending) {
+        FReleasePending = false;
+        for (int C = 0; C < 16; ++C)
+            if (FFilter->Release[size_t(C)]) Out.Send({FSub / kSub, uint8_t(0xB0 | C), 123, 0});
+    }
     int Done = 0;
     while (Done < Frames) {
         int64_t Chunk = Frames - Done;
@@ -115,8 +120,11 @@ void TEventScheduler::Render(int Frames, int32_t Latency, TScheduleOutput& Out) 
                 FSeamDue = false;
             }
             if (FLoopArmed && FSub >= FLoop->EndSample * kSub) JumpToLoopStart(Out);
-            while (FNext < Events.size() && Events[FNext].Sample * kSub <= FSub)
-                Out.Send(Events[FNext++]);
+            for (; FNext < Events.size() && Events[FNext].Sample * kSub <= FSub; ++FNext) {
+                const TScheduledEvent& E = Events[FNext];
+                if (!FFilter || FFilter->Passes(FNext, uint8_t(E.Status), uint8_t(E.Data2)))
+                    Out.Send(E);
+            }
             if (FSub >= FEndSample * kSub) {
                 // The end: the position stays there.
                 FPlaying = false;

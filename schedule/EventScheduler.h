@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+#include <memory>
 
 #include "schedule/EventSchedule.h"
+#include "timeline/LaneSwitches.h"
 
 // Where the scheduler's decisions go: the synthesizer in the player, a recording in tests.
 class TScheduleOutput {
@@ -45,6 +47,12 @@ public:
     void Load(TEventSchedule& Schedule);
     void Play();
     void Stop() { FPlaying = false; }
+    // Muted and soloed lanes from the next event on; null lets everything through.
+    // Its channels to release go out before the next event.
+    void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) {
+        FFilter = std::move(Filter);
+        FReleasePending = FFilter != nullptr;
+    }
 
     // Where a seek to Ms goes: the sample, rounded up so that the position read back is Ms
     // itself, and the first event due there.
@@ -113,4 +121,6 @@ private:
     uint32_t FLoopJumps = 0;
     bool FPlaying = false;
     int64_t FHeldBack = 0;  // song frames rendered since Play or a seek, still in the output
+    std::shared_ptr<const TLaneFilter> FFilter;
+    bool FReleasePending = false;
 };

@@ -348,3 +348,8 @@ void TMediaPlayer::UseLoadedSoundFont() {
         RestoreMessages(ChannelStateBefore(FScheduler.Schedule().Events, FScheduler.Next()));
     FEngine.Replace(Loaded.Synth, Loaded.Settings, std::move(Pinned), FLock, Restore);
 }
+
+void TMediaPlayer::SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) {
+    std::lock_guard<std::mutex> Lock(FLock);
+    FScheduler.SetLaneFilter(std::move(Filter));
+}

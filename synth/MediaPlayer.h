@@ -48,6 +48,7 @@ public:
     void SetLoop(std::optional<TLoopSpan> Loop) override;
     std::optional<TLoopSpan> Loop() const override;
     uint32_t LoopJumps() const override;
+    void SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) override;
 
     // SoundFont choice: loads Path in the background into a synthesizer of its own, as the
     // first SoundFont is loaded, then calls Loaded on the loading thread with an empty text,

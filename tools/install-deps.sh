@@ -15,6 +15,7 @@ PACKAGES=(
   gdb  # a hung test prints the stacks of its threads with it
   openbox xdotool wmctrl x11-utils imagemagick  # window tests: a real window manager, keys, screenshots
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg  # video export; ffprobe in tests
+  libfreetype-dev fonts-dejavu-core  # the song's words on exported pictures
   librtmidi-dev jackd2  # MIDI devices; JACK's dummy driver in tests
   libebur128-dev sox  # loudness of rendered files
   desktop-file-utils appstream  # validating the installed desktop files

@@ -199,7 +199,7 @@ TEST_F(MainWindow, MenuBarHoldsTheMenusInOrder) {
     QStringList View;
     for (QAction* Item : Window.View1->actions()) View << Item->text();
     EXPECT_EQ(View, QStringList({"Visualisation", "Zoom &In", "Zoom &Out", "100%", "&Smooth Motion",
-                                       "Full Screen"}));
+                                 "Lyrics", "Playlist", "Tracks", "Full Screen"}));
     EXPECT_EQ(Window.View1->actions().first()->menu(), Window.Visualisation1);
 }
 
@@ -255,7 +255,7 @@ TEST_F(MainWindow, BannerOnTopAndSeekBarAboveBuildBar) {
 
 TEST_F(MainWindow, OpenDialogListsMidiFilesInAnyCase) {
     std::unique_ptr<QFileDialog> Dialog = Window.CreateOpenDialog();
-    EXPECT_EQ(Dialog->nameFilters().first(), QStringLiteral("Midi (*.mid *.midi *.rmi)"));
+    EXPECT_EQ(Dialog->nameFilters().first(), QStringLiteral("Midi (*.mid *.midi *.rmi *.kar)"));
     EXPECT_FALSE(Dialog->filter().testFlag(QDir::CaseSensitive));
 }
 

@@ -57,6 +57,7 @@ TEST_P(CommandLine, GivesOptionsOrAnExit) {
         << Result.Output.toStdString();
     if (Result.Exit) return;
     EXPECT_EQ(Result.Options.File, Case.Want.File);
+    EXPECT_EQ(Result.Options.Files, Case.Want.Files);
     EXPECT_EQ(Result.Options.Play, Case.Want.Play);
     EXPECT_EQ(Result.Options.Mode, Case.Want.Mode);
     EXPECT_EQ(Result.Options.SoundFont, Case.Want.SoundFont);
@@ -85,7 +86,11 @@ const TCommandLineCase CommandLineCases[] = {
     {"ModeNotANumber", {"--mode", "flare"}, 1, {}, "not \"flare\""},
     {"ModeWithoutValue", {"--mode"}, 1, {}, "Missing value after '--mode'"},
     {"PlayWithoutSong", {"--play"}, 1, {}, "--play needs a song"},
-    {"TwoSongs", {"a.mid", "b.mid"}, 1, {}, "Only one song"},
+    {"SongsMakeAPlaylist",
+     {"--play", "a.mid", "b.kar"},
+     -1,
+     {.File = "a.mid", .Files = {"a.mid", "b.kar"}, .Play = true},
+     ""},
     {"VolumeAndPorts",
      {"--volume", "-7.5", "--midi-in", "Keys", "--midi-out", "Synth:in"},
      -1,
@@ -136,6 +141,7 @@ TEST(DroppedMidiFile, IsTheFirstLocalFileWhenItIsAMidiFile) {
     };
     EXPECT_EQ(Of({QUrl::fromLocalFile("/m/a.mid")}), QStringLiteral("/m/a.mid"));
     EXPECT_EQ(Of({QUrl::fromLocalFile("/m/A.MIDI")}), QStringLiteral("/m/A.MIDI"));
+    EXPECT_EQ(Of({QUrl::fromLocalFile("/m/sing.Kar")}), QStringLiteral("/m/sing.Kar"));
     EXPECT_EQ(Of({QUrl::fromLocalFile("/m/b.Rmi"), QUrl::fromLocalFile("/m/c.txt")}),
               QStringLiteral("/m/b.Rmi"));
     // The first file decides; another program's web link is no file of ours.
@@ -229,7 +235,8 @@ TEST_F(Desktop, OpenDialogStartsInTheFolderOfTheLastSongEvenAfterAFailedOpen) {
 
     std::unique_ptr<QFileDialog> Dialog = Window->CreateOpenDialog();
     EXPECT_EQ(Dialog->directory().absolutePath(), QDir(Folder.path()).absolutePath());
-    EXPECT_EQ(Dialog->nameFilters(), QStringList({"Midi (*.mid *.midi *.rmi)", "All files (*)"}));
+    EXPECT_EQ(Dialog->nameFilters(),
+              QStringList({"Midi (*.mid *.midi *.rmi *.kar)", "All files (*)"}));
     EXPECT_FALSE(Dialog->filter().testFlag(QDir::CaseSensitive));
 
     // Remembered across runs: a new window starts there too; a folder since removed is

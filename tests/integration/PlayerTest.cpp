@@ -92,7 +92,7 @@ protected:
         Driver.Arm(Path);
         Window->Open1->trigger();
         ASSERT_TRUE(Driver.Seen);
-        EXPECT_EQ(Driver.Filters.first(), QStringLiteral("Midi (*.mid *.midi *.rmi)"));
+        EXPECT_EQ(Driver.Filters.first(), QStringLiteral("Midi (*.mid *.midi *.rmi *.kar)"));
     }
 
     // Shortcuts reach only the active window. When a dialog closes, the X server hands the

@@ -32,6 +32,11 @@ public:
     using TRuvo1::SoundFontChoice;
     using TRuvo1::SmoothView;
     using TRuvo1::PlayerControls;
+    using TRuvo1::Playlist;
+    using TRuvo1::TracksPanel;
+    using TRuvo1::LyricsOverlay;
+    using TRuvo1::LaneSwitches;
+    using TRuvo1::MutedStage;
 
     using TRuvo1::File1;
     using TRuvo1::Open1;

@@ -127,3 +127,18 @@ TEST(RuvoNotes, BadArgumentsExitWith1AndHelpExplains) {
 }
 
 }  // namespace
+
+TEST(RuvoNotes, LyricsPrintOneLinePerSyllableWithItsMarks) {
+    smf::Track Info, Words;
+    Info.Meta(0, 0x01, "@KMIDI KARAOKE FILE").Tempo(0, 1000000).EndOfTrack();
+    Words.Meta(0, 0x01, "@TTitle").Meta(0, 0x01, "\\Caf").Meta(48, 0x01, "\xE9 ");
+    Words.Meta(48, 0x01, "/so").Meta(96, 0x01, "ng").EndOfTrack();
+    const TRun R = RunNotes("--lyrics " + WriteSong("words.kar", smf::File(1, 96, {Info, Words})));
+    EXPECT_EQ(R.Status, 0);
+    EXPECT_EQ(R.Out,
+              "0 \\Caf\n"
+              "500 \xC3\xA9 \n"
+              "1000 /so\n"
+              "2000 ng\n");
+    EXPECT_EQ(R.Err, "");
+}

@@ -7,12 +7,14 @@
 #include <string_view>
 
 #include "midi/MidiFile.h"
+#include "timeline/Lyrics.h"
 #include "timeline/NoteTable.h"
 
 namespace {
 
 constexpr const char* Usage =
     "Usage: ruvo-notes [--summary] FILE.mid\n"
+    "       ruvo-notes --lyrics FILE.mid\n"
     "       ruvo-notes --help\n"
     "\n"
     "Loads a Standard MIDI File, builds its note table as the player does on File/Open and\n"
@@ -25,6 +27,9 @@ constexpr const char* Usage =
     "space.\n"
     "\n"
     "  --summary  print the first line only\n"
+    "  --lyrics   print the song's words instead: one line per syllable, its time in\n"
+    "             milliseconds, a space and its text in UTF-8, after \"/\" when it starts a\n"
+    "             line and \"\\\" when it starts a verse\n"
     "  --help     print this text\n"
     "\n"
     "Exit status: 0 success, 1 bad arguments, 2 the file cannot be loaded or timed, or the\n"
@@ -51,6 +56,40 @@ void Field(std::string& Out, const char* Name, const std::string& Value) {
     Out += Value;
 }
 
+void PutNoteTable(std::string& Out, const TMidiFile& MidiFile, const TSongState& Song,
+                  int32_t EndTick, bool Summary) {
+    Out.reserve(Summary ? 128 : 128 + size_t(Song.LastNote + 1) * 24);
+    Out += '#';
+    Field(Out, "tracks", MidiFile.NumberOfTracks());
+    Field(Out, "format", static_cast<int>(MidiFile.FileFormat()));
+    Field(Out, "tpq", MidiFile.Division().Text());
+    Field(Out, "bpm", MidiFile.Bpm());
+    Field(Out, "lanecount", Song.LaneCount);
+    Field(Out, "lastnote", Song.LastNote);
+    Field(Out, "songendtick", EndTick);
+    Out += '\n';
+    if (Summary) return;
+    for (int32_t I = 0; I <= Song.LastNote; ++I) {
+        const TNoteEntry& N = Song.NoteTable[size_t(I)];
+        Put(Out, I);
+        for (const int32_t V : {N.Pitch, N.Velocity, N.StartTime, N.Lane}) {
+            Out += ' ';
+            Put(Out, V);
+        }
+        Out += '\n';
+    }
+}
+
+// The marks are those of karaoke files: "/" before a syllable that starts a line, "\" a verse.
+void PutLyrics(std::string& Out, const TMidiFile& MidiFile) {
+    for (const TLyricSyllable& S : ReadLyrics(MidiFile)) {
+        Put(Out, S.TimeMs);
+        Out += S.NewParagraph ? " \\" : S.NewLine ? " /" : " ";
+        Out += S.Text;
+        Out += '\n';
+    }
+}
+
 bool WriteAll(const std::string& Text) {
     return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size() &&
            std::fflush(stdout) == 0;
@@ -60,6 +99,7 @@ bool WriteAll(const std::string& Text) {
 
 int main(int argc, char** argv) {
     bool Summary = false;
+    bool Lyrics = false;
     bool Options = true;  // until "--"
     const char* Path = nullptr;
     for (int I = 1; I < argc; ++I) {
@@ -70,6 +110,8 @@ int main(int argc, char** argv) {
         }
         if (Options && Arg == "--summary") {
             Summary = true;
+        } else if (Options && Arg == "--lyrics") {
+            Lyrics = true;
         } else if (Options && Arg == "--") {
             Options = false;
         } else if (Options && Arg.size() > 1 && Arg[0] == '-') {
@@ -103,27 +145,10 @@ int main(int argc, char** argv) {
     }
 
     std::string Out;
-    Out.reserve(Summary ? 128 : 128 + size_t(Song.LastNote + 1) * 24);
-    Out += '#';
-    Field(Out, "tracks", MidiFile.NumberOfTracks());
-    Field(Out, "format", static_cast<int>(MidiFile.FileFormat()));
-    Field(Out, "tpq", MidiFile.Division().Text());
-    Field(Out, "bpm", MidiFile.Bpm());
-    Field(Out, "lanecount", Song.LaneCount);
-    Field(Out, "lastnote", Song.LastNote);
-    Field(Out, "songendtick", EndTick);
-    Out += '\n';
-    if (!Summary) {
-        for (int32_t I = 0; I <= Song.LastNote; ++I) {
-            const TNoteEntry& N = Song.NoteTable[size_t(I)];
-            Put(Out, I);
-            for (const int32_t V : {N.Pitch, N.Velocity, N.StartTime, N.Lane}) {
-                Out += ' ';
-                Put(Out, V);
-            }
-            Out += '\n';
-        }
-    }
+    if (Lyrics)
+        PutLyrics(Out, MidiFile);
+    else
+        PutNoteTable(Out, MidiFile, Song, EndTick, Summary);
     if (!WriteAll(Out)) {
         std::fprintf(stderr, "ruvo-notes: cannot write the output\n");
         return 2;
