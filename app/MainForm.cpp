@@ -100,6 +100,8 @@ TRuvo1::TRuvo1(QWidget* Parent)
     Timer1.OnTimer = [this](TAsyncTimer*) { Ontimer(); };
     Timer1.OnError = [this](std::exception_ptr Error) { ShowException(this, Error); };
     LiveMidi = std::make_unique<TLiveMidi>(*this);
+    // A port remembered from the last run was connected above, before LiveMidi was set.
+    UpdateTimer();
     MidiOutput = std::make_unique<TMidiOutputMenu>(*this);
 
     // Zoom In may take the window below what the layout would ask for.

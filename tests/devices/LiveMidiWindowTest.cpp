@@ -24,6 +24,7 @@
 #include "app/LiveMidi.h"
 #include "app/MainForm.h"
 #include "app/MidiOutputMenu.h"
+#include "app/Settings.h"
 #include "live/LiveNoteQueue.h"
 #include "devices/MidiBackend.h"
 #include "devices/MidiInput.h"
@@ -178,6 +179,48 @@ TEST_F(LiveWindow, ChosenPortIsRememberedAndAnUnpluggedOneTurnsInputOff) {
     EXPECT_EQ(QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).value("MidiInput"),
               QString());
     EXPECT_FALSE(Window->Timer1.Enabled());
+}
+
+TEST_F(LiveWindow, APortRememberedFromTheLastRunShowsItsNotesAtStart) {
+    const std::string Client = TestClient("remembered");
+    TTestPort Keys(Backend, Client);
+    Keys.Offer("keys");
+    const QString Name = QString::fromStdString(Client + ":keys");
+    RememberMidiInput(Name);
+
+    // The next run finds the port and connects it before the window shows.
+    Window = std::make_unique<TRuvo1>();
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    EXPECT_EQ(Window->LiveMidi->InputPort(), Name);
+    EXPECT_TRUE(Window->Timer1.Enabled());
+    ASSERT_TRUE(PlayUntilShown(Keys, 0x90, 60, 100));
+    EXPECT_GT(Window->Visuals.FlyingCube().Count(), 0);
+}
+
+// Stop leaves the song's last picture, live input on or off; a live note played afterwards
+// brings the live scene.
+TEST_F(LiveWindow, StopLeavesTheLastPictureWhileLiveInputIsOn) {
+    const std::string Client = TestClient("stop");
+    TTestPort Keys(Backend, Client);
+    Keys.Offer("keys");
+    ASSERT_EQ(Window->SelectMidiInput(QString::fromStdString(Client + ":keys")), QString());
+    Window->OpenSong(QStringLiteral(RUVO_BIN_DIR "/demo.mid"));
+    ASSERT_TRUE(Window->Song.FileLoaded);
+    const uint8_t SongLanes = Window->Song.LaneCount;
+    Window->Play1->trigger();
+    TFlyingCube& Cubes = Window->Visuals.FlyingCube();
+    ASSERT_TRUE(WaitFor([&] { return Cubes.Count() >= 3; }, 20000));
+    Window->Stop1->trigger();
+    const int32_t Count = Cubes.Count();
+    const float Y = Cubes.Cube(Count - 1)->Position.Y();
+    QTest::qWait(600);  // six ticks of live input
+    ASSERT_EQ(Cubes.Count(), Count);
+    EXPECT_EQ(Cubes.Cube(Count - 1)->Position.Y(), Y);
+    EXPECT_EQ(Window->Song.LaneCount, SongLanes);
+
+    ASSERT_TRUE(PlayUntilShown(Keys, 0x90, 60, 100));
+    EXPECT_EQ(Window->Song.LaneCount, TLiveStage::kLiveLaneCount);
 }
 
 // Ruvo's ports (its own input, and those that connect to a chosen input and output) are
