@@ -19,6 +19,7 @@
 
 #include "app/About.h"
 #include "app/AssetPath.h"
+#include "app/BannerLabel.h"
 #include "app/DropTarget.h"
 #include "app/EmptyViewHint.h"
 #include "app/ErrorGuard.h"
@@ -133,7 +134,7 @@ void TRuvo1::CreateControls() {
     SetBackground(Panel2, Qt::black);
     auto* BannerLayout = new QVBoxLayout(Panel2);
     BannerLayout->setContentsMargins(0, 0, 0, 0);
-    Label1 = new QLabel(Panel2);
+    Label1 = new TBannerLabel(Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     QFont BannerFont(QStringLiteral("Sans Serif"));
@@ -303,6 +304,7 @@ void TRuvo1::ZoomOut1Click() {
     if (!FitsOnScreen(*this, ZoomedOutSize(OuterWidth()), ZoomedOutSize(OuterHeight()))) return;
     SetOuterWidth(ZoomedOutSize(OuterWidth()));
     SetOuterHeight(ZoomedOutSize(OuterHeight()));
+    KeepOnScreen(*this);
 }
 
 void TRuvo1::ZoomIn1Click() {
@@ -402,7 +404,11 @@ void TRuvo1::Ontimer() {
         LiveMidi->Ontimer();
     } else {
         LiveStage.BeforeSongTick();
+        const bool WasPlaying = FSongTicking;
         FrameClock.Ontimer();
+        // The song ended and went back to its beginning: so does the seek bar.
+        if (WasPlaying && !FSongTicking && Song.SongTime == 0) ProgressBar1->setValue(0);
+        ShowSongTime();
     }
 }
 

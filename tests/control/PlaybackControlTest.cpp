@@ -245,9 +245,10 @@ const TStateCase kStateCases[] = {
      {A::Open, A::Play, A::End, A::OpenGarbage},
      {true, false, false, true, false, TSeq::AtZeroStopped}},
     {"GarbageFirstOpen", {A::OpenGarbage}, {false, false, false, false, false, TSeq::Nothing}},
+    // Stopped, waiting under its title again.
     {"GarbageWhilePlayingLeavesOldSongStopped",
      {A::Open, A::Play, A::Advance, A::OpenGarbage},
-     {true, false, true, false, false, TSeq::StoppedInside}},
+     {true, false, true, true, false, TSeq::StoppedInside}},
     {"OldSongPlaysAfterGarbage",
      {A::Open, A::Play, A::Advance, A::OpenGarbage, A::Play},
      {false, true, true, false, true, TSeq::Playing}},
