@@ -331,8 +331,8 @@ void TRuvo1::OpenClick() {
     if (const std::optional<std::string> Path = ExecuteOpenDialog()) OpenFile(*Path);
 }
 
-void TRuvo1::OpenSong(const QString& Path) {
-    Guarded(this, [&] { OpenFile(Path.toStdString()); });
+QString TRuvo1::OpenSong(const QString& Path, const TTellError& Tell) {
+    return Guarded(this, [&] { OpenFile(Path.toStdString()); }, Tell);
 }
 
 void TRuvo1::OpenFile(const std::string& Path) {

@@ -16,6 +16,7 @@
 #include "timeline/SongState.h"
 #include "scene/GLScene.h"
 #include "timer/AsyncTimer.h"
+#include "app/ErrorGuard.h"
 #include "visuals/Visuals.h"
 
 class QAction;
@@ -141,8 +142,9 @@ public:
     THelpWindow* HelpWindow() const { return FHelpWindow; }
 
     // File/Open's steps for a song chosen another way (command line, drop), its error shown
-    // as File/Open shows it.
-    void OpenSong(const QString& Path);
+    // as File/Open shows it (and handed to Tell before its box shows). Returns that error once
+    // its box is closed, or an empty string.
+    QString OpenSong(const QString& Path, const TTellError& Tell = {});
     TFullScreen* FullScreen = nullptr;
     TSoundFontChoice* SoundFontChoice = nullptr;
     QLabel* EmptyViewHint = nullptr;

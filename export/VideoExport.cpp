@@ -1,5 +1,6 @@
 #include "export/VideoExport.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,11 @@ public:
         if (!FKept) fs::remove(FPath, Ignored);
     }
     const std::string& Path() const { return FPath; }
+    bool Create() {
+        const int Fd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (Fd >= 0) ::close(Fd);
+        return Fd >= 0;
+    }
     void RenameTo(const std::string& Target) {
         std::error_code Ec;
         fs::rename(FPath, Target, Ec);
@@ -69,6 +75,12 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
     if (!fs::is_directory(Folder) || access(Folder.c_str(), W_OK | X_OK) != 0)
         throw EVideoExportError("Cannot write \"" + Options.OutPath +
                                 "\": the folder is missing or not writable");
+    // Permission bits do not tell everything (root, /proc, a full disk): the file is created
+    // now, before the sound is measured and rendered, which takes seconds.
+    TPartialFile Partial(PartialVideoPath(Options.OutPath));
+    if (!Partial.Create())
+        throw EVideoExportError("Cannot write \"" + Options.OutPath +
+                                "\": the folder is missing or not writable");
 
     TVideoExportSummary Summary;
     // 4:2:0 pictures need even sizes.
@@ -90,9 +102,8 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
     Format.Height = Summary.Height;
     Format.FramesPerSecond = Options.FramesPerSecond;
     Format.SampleRate = Player.SampleRate();
-    TPartialFile Partial(PartialVideoPath(Options.OutPath));
     std::optional<TVideoEncoder> Encoder;
-    Encoder.emplace(Partial.Path(), Container, Format);
+    Encoder.emplace(Partial.Path(), Container, Format, Options.OutPath);
 
     const int FramesPerTick = Options.FramesPerSecond / 10;
     const int32_t SamplesPerTick = Format.SampleRate / (1000 / kTickMs);

@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(CommandLine
 
 TEST(CommandLineErrors, CarryTheUsage) {
     const TCommandLineResult Result = ParseCommandLine({"ruvo", "--loud"});
-    EXPECT_TRUE(Result.Output.contains(QLatin1String("Usage:")));
+    EXPECT_TRUE(Result.Output.contains(QLatin1String("Usage: ruvo [options]")))
+        << Result.Output.toStdString();
 }
 
 // ---- Pure helpers -------------------------------------------------------------------------
