@@ -67,7 +67,8 @@ std::string PartialVideoPath(const std::string& OutPath) {
 }
 
 TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExportProgress& Progress,
-                                const std::atomic<bool>* Cancel) {
+                                const std::atomic<bool>* Cancel,
+                                const TExportPassProgress& Passes) {
     const TVideoContainer Container = ContainerFor(Options.OutPath);
     if (Options.FramesPerSecond % 10 != 0 || Options.FramesPerSecond < 10)
         throw EVideoExportError("The frame rate must be 10, 30 or 60 frames a second");
@@ -95,7 +96,21 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
                        Options.FocalLength},
                       Player);
     Summary.LengthMs = Show.LengthMs();
-    if (Options.Normalise) NormaliseLoudnessApart(Player, Options.MidiPath, PlayerOptions, kTailMs);
+    if (Options.Normalise) {
+        // Measuring takes seconds on a long song: it reports, and a cancel ends it.
+        struct TCancelled {};
+        const TMeasureProgress Measured = [&](int Pass, int64_t Done, int64_t Total) {
+            if (Cancel && Cancel->load()) throw TCancelled{};
+            if (Passes) Passes(TExportPass::Measuring, Pass, Done, Total);
+        };
+        try {
+            NormaliseLoudnessApart(Player, Options.MidiPath, PlayerOptions, kTailMs,
+                                   kFileLoudnessLufs, Measured);
+        } catch (const TCancelled&) {
+            Summary.Cancelled = true;
+            return Summary;
+        }
+    }
 
     TVideoFormat Format;
     Format.Width = Summary.Width;
@@ -133,6 +148,7 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
         if (Show.Playing())
             Encoder->AddPicture(Show.Draw().data(), int64_t(Tick) * FramesPerTick, FramesPerTick);
         if (Progress) Progress(Tick, std::max(Total, Tick));
+        if (Passes) Passes(TExportPass::Rendering, 1, Tick, std::max(Total, Tick));
     }
     Encoder->Finish();
     Encoder.reset();
