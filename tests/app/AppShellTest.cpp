@@ -438,6 +438,12 @@ TEST_F(MainWindow, ShippedHelpFileIsTheUsersGuide) {
     for (const char* Topic : {"File > Open", "Flying cube", "Jumping cylinder", "Chaotic Sphere",
                               "Flare", "left click", "right click", "Rewind"})
         EXPECT_TRUE(Text.contains(QLatin1String(Topic))) << Topic;
+    // What was added around the first version, with its menu item and its keys.
+    for (const char* Topic :
+         {"File > Export Video...", "frames a second", "1920 x 1080", "Realtime > Volume Up",
+          "Realtime > Volume Down", "+ / -", "limiter", "Realtime > MIDI Input", "Ruvo:Ruvo",
+          "Realtime > MIDI Output", "Built-in synthesizer", "--midi-in", "--volume"})
+        EXPECT_TRUE(Text.contains(QLatin1String(Topic))) << Topic;
 }
 
 TEST_F(MainWindow, MissingHelpFileGivesAMessage) {
