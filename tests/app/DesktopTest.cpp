@@ -4,12 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
@@ -232,6 +234,54 @@ TEST_F(Desktop, ADropIsTakenAsCopyOrLinkNeverMove) {
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Song.FileLoaded; }, 10000));
     EXPECT_TRUE(QFileInfo::exists(DemoSong));
+}
+
+// A real drag through the X server, as a file manager starts one: all three actions offered,
+// Move the default. The pointer is moved and released by XTest (xdotool) while QDrag runs.
+TEST_F(Desktop, ARealDragOfferingCopyMoveAndLinkEndsAsACopy) {
+    QTemporaryDir Folder;
+    const QString Song = Folder.filePath(QStringLiteral("dragged.mid"));
+    ASSERT_TRUE(QFile::copy(DemoSong, Song));
+    QWidget Source;
+    Source.setWindowTitle(QStringLiteral("Drag source"));
+    Source.resize(120, 120);
+    Source.move(Window->frameGeometry().left() - 140 > 0 ? Window->frameGeometry().left() - 140
+                                                         : 0,
+                Window->geometry().top());
+    Source.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Source));
+    QTest::qWait(300);
+    const QPoint From = Source.mapToGlobal(QPoint(60, 60));
+    const QPoint To = Window->GLSceneViewer1->mapToGlobal(
+        Window->GLSceneViewer1->rect().center());
+    auto Xdotool = [](const QStringList& Arguments) {
+        return QProcess::execute(QStringLiteral("xdotool"), Arguments);
+    };
+    ASSERT_EQ(Xdotool({"mousemove", QString::number(From.x()), QString::number(From.y()),
+                       "mousedown", "1"}),
+              0);
+    QTest::qWait(200);
+    // Once the drag runs: over the window in steps, then the button is let go.
+    QProcess Mover;
+    QStringList Steps;
+    for (int K = 1; K <= 8; ++K) {
+        const QPoint At = From + (To - From) * K / 8;
+        Steps << "mousemove" << QString::number(At.x()) << QString::number(At.y()) << "sleep"
+              << "0.15";
+    }
+    Steps << "sleep" << "0.3" << "mouseup" << "1";
+    Mover.start(QStringLiteral("xdotool"), QStringList{"sleep", "0.5"} + Steps);
+    auto* Drag = new QDrag(&Source);
+    auto* Data = new QMimeData;
+    Data->setUrls({QUrl::fromLocalFile(Song)});
+    Drag->setMimeData(Data);
+    const Qt::DropAction Result =
+        Drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+    Mover.waitForFinished(10000);
+    EXPECT_EQ(Result, Qt::CopyAction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Song.FileLoaded; }, 10000));
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("dragged.mid"));
+    EXPECT_TRUE(QFileInfo::exists(Song));
 }
 
 // A file that cannot be opened, dropped while a song plays: the song stops where it was and the
