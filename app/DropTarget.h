@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <Qt>
 #include <QString>
+#include <Qt>
 #include <functional>
 
 class QMimeData;

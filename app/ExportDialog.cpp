@@ -45,10 +45,10 @@ TExportDialog::TExportDialog(QWidget* Parent, const QString& SongPath)
     D.setOption(QFileDialog::DontUseNativeDialog);
     D.setNameFilters({kMp4Filter, kWebMFilter});
     const QSettings Remembered = Store();
-    const QString Filter = Remembered.value(QStringLiteral("Export/Format")).toString() ==
-                                   QLatin1String("webm")
-                               ? kWebMFilter
-                               : kMp4Filter;
+    const QString Filter =
+        Remembered.value(QStringLiteral("Export/Format")).toString() == QLatin1String("webm")
+            ? kWebMFilter
+            : kMp4Filter;
     D.selectNameFilter(Filter);
     D.setDefaultSuffix(SuffixOf(Filter));
     QDialog* Self = &D;
@@ -92,10 +92,10 @@ bool TExportDialog::Ask(TExportChoice& Choice) {
     Remembered.setValue(QStringLiteral("Export/Size"), Choice.SizeKey);
     Remembered.setValue(QStringLiteral("Export/FramesPerSecond"), Choice.FramesPerSecond);
     // The file's own suffix decides the format, whichever file type was showing.
-    Remembered.setValue(QStringLiteral("Export/Format"),
-                        QFileInfo(Choice.Path).suffix().compare(QLatin1String("webm"),
-                                                                Qt::CaseInsensitive) == 0
-                            ? QStringLiteral("webm")
-                            : QStringLiteral("mp4"));
+    Remembered.setValue(
+        QStringLiteral("Export/Format"),
+        QFileInfo(Choice.Path).suffix().compare(QLatin1String("webm"), Qt::CaseInsensitive) == 0
+            ? QStringLiteral("webm")
+            : QStringLiteral("mp4"));
     return true;
 }

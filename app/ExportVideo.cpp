@@ -58,11 +58,11 @@ void TVideoExportCommand::Start(const QString& Path, const QString& SizeKey, int
     // The view's framing at its own size; a set size frames the scene for its own width.
     Options.FocalLength = Size.Key == "view" ? FWindow.GLScene1.GLCamera1.FocalLength() : 0;
 
-    FProgressTitle = QStringLiteral("Exporting \"%1\" to \"%2\"")
-                         .arg(QString::fromStdString(FWindow.Song.SongTitle),
-                              QFileInfo(Path).fileName());
-    FProgress = new QProgressDialog(FProgressTitle + QLatin1Char('\n'), QStringLiteral("Cancel"),
-                                    0, 100, &FWindow);
+    FProgressTitle =
+        QStringLiteral("Exporting \"%1\" to \"%2\"")
+            .arg(QString::fromStdString(FWindow.Song.SongTitle), QFileInfo(Path).fileName());
+    FProgress = new QProgressDialog(FProgressTitle + QLatin1Char('\n'), QStringLiteral("Cancel"), 0,
+                                    100, &FWindow);
     FProgress->setObjectName(QStringLiteral("ExportProgress"));
     FProgress->setWindowTitle(QStringLiteral("Export Video"));
     // The window stays usable (the song may play on) while the export runs.

@@ -11,9 +11,9 @@ class QProgressDialog;
 class TRuvo1;
 
 // File > Export Video...: asks for a file name, picture size, frame rate and format, then
-// exports the loaded song in the present visualisation. The export runs on a worker thread with its own offscreen
-// context, scene and seeded generator, so the window stays responsive and may keep playing; a
-// progress dialog can cancel it, and closing the window cancels it. Owned by the window.
+// exports the loaded song in the present visualisation. The export runs on a worker thread with its
+// own offscreen context, scene and seeded generator, so the window stays responsive and may keep
+// playing; a progress dialog can cancel it, and closing the window cancels it. Owned by the window.
 class TVideoExportCommand : public QObject {
     Q_OBJECT
 

@@ -31,9 +31,8 @@ void KeepOnScreen(QWidget& Window) {
     // The frame around the new size: the window manager may not have caught up with it yet.
     const QSize Frame = Window.frameGeometry().size() - Window.geometry().size() + Window.size();
     const QPoint At = Window.frameGeometry().topLeft();
-    const TScreenRect Placed =
-        PlacedWithin({At.x(), At.y(), Frame.width(), Frame.height()},
-                     {Area.x(), Area.y(), Area.width(), Area.height()});
+    const TScreenRect Placed = PlacedWithin({At.x(), At.y(), Frame.width(), Frame.height()},
+                                            {Area.x(), Area.y(), Area.width(), Area.height()});
     // A top-level window's position is its frame's.
     if (Placed.X != At.x() || Placed.Y != At.y()) Window.move(Placed.X, Placed.Y);
 }

@@ -54,8 +54,7 @@ TLoudnessResult NormaliseLoudness(TMediaPlayer& Player, int32_t TailMs, double T
     // the volume; the limiter then takes a little off songs with strong peaks, which a pass
     // through it finds and makes up.
     Player.SetLimiterBypass(true);
-    const TLoudnessResult Before{MeasureSongLoudness(Player, TailMs, Progress, 1),
-                                 Player.Volume()};
+    const TLoudnessResult Before{MeasureSongLoudness(Player, TailMs, Progress, 1), Player.Volume()};
     Player.SetLimiterBypass(false);
     double Lufs = Before.Lufs;
     for (int Pass = 1; std::isfinite(Lufs) && std::fabs(TargetLufs - Lufs) > kCloseEnoughDb;

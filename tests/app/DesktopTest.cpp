@@ -245,15 +245,13 @@ TEST_F(Desktop, ARealDragOfferingCopyMoveAndLinkEndsAsACopy) {
     QWidget Source;
     Source.setWindowTitle(QStringLiteral("Drag source"));
     Source.resize(120, 120);
-    Source.move(Window->frameGeometry().left() - 140 > 0 ? Window->frameGeometry().left() - 140
-                                                         : 0,
+    Source.move(Window->frameGeometry().left() - 140 > 0 ? Window->frameGeometry().left() - 140 : 0,
                 Window->geometry().top());
     Source.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Source));
     QTest::qWait(300);
     const QPoint From = Source.mapToGlobal(QPoint(60, 60));
-    const QPoint To = Window->GLSceneViewer1->mapToGlobal(
-        Window->GLSceneViewer1->rect().center());
+    const QPoint To = Window->GLSceneViewer1->mapToGlobal(Window->GLSceneViewer1->rect().center());
     auto Xdotool = [](const QStringList& Arguments) {
         return QProcess::execute(QStringLiteral("xdotool"), Arguments);
     };
@@ -269,7 +267,10 @@ TEST_F(Desktop, ARealDragOfferingCopyMoveAndLinkEndsAsACopy) {
         Steps << "mousemove" << QString::number(At.x()) << QString::number(At.y()) << "sleep"
               << "0.15";
     }
-    Steps << "sleep" << "0.3" << "mouseup" << "1";
+    Steps << "sleep"
+          << "0.3"
+          << "mouseup"
+          << "1";
     Mover.start(QStringLiteral("xdotool"), QStringList{"sleep", "0.5"} + Steps);
     auto* Drag = new QDrag(&Source);
     auto* Data = new QMimeData;

@@ -254,7 +254,8 @@ TEST(Program, CommandLineErrorsGoToStandardErrorAndAFailedPlayExitsWithTwo) {
             << Said.toStdString();
         // The message box has the focus: Return closes it, as a user would.
         QTest::qWait(500);
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("key"), QStringLiteral("Return")});
         if (Case.ExitCode >= 0) {
             ASSERT_TRUE(Ruvo.waitForFinished(20000)) << "still running after the message";
             EXPECT_EQ(Ruvo.exitCode(), Case.ExitCode);

@@ -428,8 +428,7 @@ TEST_P(OpenMessage, NamesTheFileAndSaysWhatIsTrue) {
 const TMessageCase kMessages[] = {
     {"Empty", std::string(), "The file is empty."},
     {"Folder", std::nullopt, "This is a folder, not a file.", true},
-    {"Text", std::string("These bytes are no song"),
-     "The reader's text\nThis is not a MIDI file."},
+    {"Text", std::string("These bytes are no song"), "The reader's text\nThis is not a MIDI file."},
     {"HeaderWordCut", std::string("MTh"), "The reader's text\nThis is not a MIDI file."},
     {"WaveInRiff", std::string("RIFF\x24\0\0\0WAVEfmt ", 16),
      "The reader's text\nThis is not a MIDI file."},

@@ -5,14 +5,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QProgressBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -199,8 +199,8 @@ TEST_F(ExportWindow, DialogOffersSizesRatesAndFormatsAndRemembersTheLastExport) 
     EXPECT_EQ(First.Filter, QStringLiteral("MP4 video (*.mp4)"));
     EXPECT_EQ(First.Sizes, (QStringList{"The view's size", "1280 x 720 (HD)",
                                         "1920 x 1080 (Full HD)", "3840 x 2160 (4K)"}));
-    EXPECT_EQ(First.Rates, (QStringList{"10 frames a second", "30 frames a second",
-                                        "60 frames a second"}));
+    EXPECT_EQ(First.Rates,
+              (QStringList{"10 frames a second", "30 frames a second", "60 frames a second"}));
     EXPECT_EQ(First.Size, QStringLiteral("The view's size"));
     EXPECT_EQ(First.Rate, QStringLiteral("10 frames a second"));
 

@@ -118,8 +118,8 @@ TEST_F(LiveStage, LiveTicksBuildTheSceneForSeventeenLanesAndGiveTheSongItsOwnBac
     Live.BeforeSongTick();
     Live.BeforeSongTick();
     EXPECT_EQ(Song.LaneCount, 5);
-    EXPECT_EQ(Inner.Log, (std::vector<std::string>{"enter2/17", "note2", "frame2", "frame2",
-                                                   "enter2/5"}));
+    EXPECT_EQ(Inner.Log,
+              (std::vector<std::string>{"enter2/17", "note2", "frame2", "frame2", "enter2/5"}));
 }
 
 // A stopped song keeps its last picture through live ticks until a live note comes; then the
