@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <Qt>
 #include <functional>
 
 class QMimeData;
@@ -13,6 +14,10 @@ bool IsMidiFileName(const QString& Name);
 // The MIDI file a drop would open: the first file of the drop, when it is a local MIDI file;
 // otherwise an empty string.
 QString DroppedMidiFile(const QMimeData* Data);
+
+// How a drop offering Offered is taken: a copy, else a link, never a move (the program that
+// dragged would delete its file); IgnoreAction when neither is offered.
+Qt::DropAction DropActionFor(Qt::DropActions Offered);
 
 // Lets MIDI files be dropped on a window. A drag whose first file is a MIDI file is accepted
 // and the file opens once dropped; anything else is refused while it is dragged, so the

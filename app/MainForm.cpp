@@ -19,6 +19,7 @@
 
 #include "app/About.h"
 #include "app/AssetPath.h"
+#include "app/BannerLabel.h"
 #include "app/DropTarget.h"
 #include "app/EmptyViewHint.h"
 #include "app/ErrorGuard.h"
@@ -104,6 +105,9 @@ TRuvo1::TRuvo1(QWidget* Parent)
     Banner = new TTimedBanner(*Panel2, *Label1);
     LiveMidi = std::make_unique<TLiveMidi>(*Realtime1, *this, MidiSystem, Router, LiveStage,
                                            *Banner, [this] { UpdateTimer(); });
+    // A port remembered from the last run was connected while LiveMidi was made, before it
+    // was set.
+    UpdateTimer();
     MidiOutput = std::make_unique<TMidiOutputMenu>(*Realtime1, *this, MidiSystem, Router, *Banner,
                                                    [this] {
                                                        if (Stop1->isEnabled()) StopClick();
@@ -138,7 +142,7 @@ void TRuvo1::CreateControls() {
     SetBackground(Panel2, Qt::black);
     auto* BannerLayout = new QVBoxLayout(Panel2);
     BannerLayout->setContentsMargins(0, 0, 0, 0);
-    Label1 = new QLabel(Panel2);
+    Label1 = new TBannerLabel(Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     QFont BannerFont(QStringLiteral("Sans Serif"));
@@ -315,6 +319,7 @@ void TRuvo1::ZoomOut1Click() {
     if (!FitsOnScreen(*this, ZoomedOutSize(OuterWidth()), ZoomedOutSize(OuterHeight()))) return;
     SetOuterWidth(ZoomedOutSize(OuterWidth()));
     SetOuterHeight(ZoomedOutSize(OuterHeight()));
+    KeepOnScreen(*this);
 }
 
 void TRuvo1::ZoomIn1Click() {
@@ -341,8 +346,8 @@ void TRuvo1::OpenClick() {
     if (const std::optional<std::string> Path = ExecuteOpenDialog()) OpenFile(*Path);
 }
 
-void TRuvo1::OpenSong(const QString& Path) {
-    Guarded(this, [&] { OpenFile(Path.toStdString()); });
+QString TRuvo1::OpenSong(const QString& Path, const TTellError& Tell) {
+    return Guarded(this, [&] { OpenFile(Path.toStdString()); }, Tell);
 }
 
 void TRuvo1::OpenFile(const std::string& Path) {
@@ -416,9 +421,15 @@ void TRuvo1::Ontimer() {
         LiveMidi->Ontimer();
     } else {
         LiveStage.BeforeSongTick();
+        const bool WasPlaying = FSongTicking;
         FrameClock.Ontimer();
+        // The song ended and went back to its beginning: so does the seek bar.
+        if (WasPlaying && !FSongTicking && Song.SongTime == 0) ProgressBar1->setValue(0);
+        ShowSongTime();
     }
-    if (SmoothView && Timer1.Enabled()) SmoothView->AfterTick(LiveTick);
+    // Live ticks before the first live note leave a stopped song's picture still.
+    if (SmoothView && Timer1.Enabled())
+        SmoothView->AfterTick(LiveTick, LiveTick && !LiveStage.LiveSceneShown());
 }
 
 void TRuvo1::LoadSoundFont(const QString& Path) {

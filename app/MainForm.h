@@ -17,6 +17,7 @@
 #include "timeline/SongState.h"
 #include "scene/GLScene.h"
 #include "timer/AsyncTimer.h"
+#include "app/ErrorGuard.h"
 #include "visuals/Visuals.h"
 
 class QAction;
@@ -48,8 +49,9 @@ public:
 
     // What the program asks of the window from outside (main, the command line).
     // File/Open's steps for a song chosen another way (command line, drop), its error shown
-    // as File/Open shows it.
-    void OpenSong(const QString& Path);
+    // as File/Open shows it (and handed to Tell before its box shows). Returns that error once
+    // its box is closed, or an empty string.
+    QString OpenSong(const QString& Path, const TTellError& Tell = {});
     // The volume in dB around the playback gain, kept between -40 and +6 dB and remembered
     // for the next run (QSettings "Volume"); for --volume DB.
     // Remember: keep the volume for the next run too (not for a command line's --volume).
