@@ -113,6 +113,17 @@ std::vector<TOptionRow> OptionRows() {
     return Rows;
 }
 
+// The help text names the program as its users type it, not by the path it was started from.
+QString UsageOf(const QCommandLineParser& Parser) {
+    QString Text = Parser.helpText();
+    const QString Usage = QStringLiteral("Usage: ");
+    if (Text.startsWith(Usage)) {
+        const qsizetype NameEnd = Text.indexOf(QLatin1Char(' '), Usage.size());
+        if (NameEnd > 0) Text.replace(Usage.size(), NameEnd - Usage.size(), QStringLiteral("ruvo"));
+    }
+    return Text;
+}
+
 }  // namespace
 
 TCommandLineResult ParseCommandLine(const QStringList& Arguments) {
@@ -131,13 +142,13 @@ TCommandLineResult ParseCommandLine(const QStringList& Arguments) {
     const auto Fail = [&](const QString& Message) {
         Result.Exit = true;
         Result.ExitCode = 1;
-        Result.Output = Message + QLatin1Char('\n') + Parser.helpText();
+        Result.Output = Message + QLatin1Char('\n') + UsageOf(Parser);
         return Result;
     };
     if (!Parser.parse(Arguments)) return Fail(Parser.errorText());
     if (Parser.isSet(Help)) {
         Result.Exit = true;
-        Result.Output = Parser.helpText();
+        Result.Output = UsageOf(Parser);
         return Result;
     }
     if (Parser.isSet(Version)) {

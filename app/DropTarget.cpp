@@ -34,25 +34,42 @@ TDropTarget::TDropTarget(QWidget* Window, std::function<void(const QStringList&)
     Window->installEventFilter(this);
 }
 
+Qt::DropAction DropActionFor(Qt::DropActions Offered) {
+    if (Offered & Qt::CopyAction) return Qt::CopyAction;
+    if (Offered & Qt::LinkAction) return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+namespace {
+
+// Takes the drag as a copy or a link: a move would tell the program that dragged to delete
+// its file. Returns whether it was taken.
+bool TakeWithoutMoving(QDropEvent& Drop) {
+    const Qt::DropAction Action = DropActionFor(Drop.possibleActions());
+    if (Action == Qt::IgnoreAction) return false;
+    Drop.setDropAction(Action);
+    Drop.accept();
+    return true;
+}
+
+}  // namespace
+
 bool TDropTarget::eventFilter(QObject* Watched, QEvent* Event) {
     switch (Event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* Drag = static_cast<QDragMoveEvent*>(Event);
-            if (DroppedMidiFiles(Drag->mimeData()).isEmpty())
+            if (DroppedMidiFiles(Drag->mimeData()).isEmpty() || !TakeWithoutMoving(*Drag))
                 Drag->ignore();
-            else
-                Drag->acceptProposedAction();
             return true;
         }
         case QEvent::Drop: {
             auto* Drop = static_cast<QDropEvent*>(Event);
             const QStringList Paths = DroppedMidiFiles(Drop->mimeData());
-            if (Paths.isEmpty()) {
+            if (Paths.isEmpty() || !TakeWithoutMoving(*Drop)) {
                 Drop->ignore();
                 return true;
             }
-            Drop->acceptProposedAction();
             // Open after the drop has returned: the program that dragged should not wait for
             // the song to load, nor for a message box.
             QTimer::singleShot(0, this, [this, Paths] { FOpen(Paths); });

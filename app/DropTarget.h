@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <Qt>
 #include <functional>
 
 class QMimeData;
@@ -17,6 +18,10 @@ bool IsMidiFileName(const QString& Name);
 QString DroppedMidiFile(const QMimeData* Data);
 // Every local MIDI file of a drop whose first file is one, in the order dropped.
 QStringList DroppedMidiFiles(const QMimeData* Data);
+
+// How a drop offering Offered is taken: a copy, else a link, never a move (the program that
+// dragged would delete its file); IgnoreAction when neither is offered.
+Qt::DropAction DropActionFor(Qt::DropActions Offered);
 
 // Lets MIDI files be dropped on a window. A drag whose first file is a MIDI file is accepted
 // and its MIDI files open once dropped; anything else is refused while it is dragged, so the

@@ -3,22 +3,25 @@
 #include <QMessageBox>
 #include <QString>
 
-void ShowException(QWidget* Parent, std::exception_ptr Error) {
+QString ShowException(QWidget* Parent, std::exception_ptr Error, const TTellError& Tell) {
     QString Message = QStringLiteral("Unknown error");
     try {
         if (Error) std::rethrow_exception(Error);
-        return;
+        return {};
     } catch (const std::exception& Caught) {
         Message = QString::fromUtf8(Caught.what());
     } catch (...) {
     }
+    if (Tell) Tell(Message);
     QMessageBox::critical(Parent, QStringLiteral("Ruvo"), Message);
+    return Message;
 }
 
-void Guarded(QWidget* Parent, const std::function<void()>& Handler) {
+QString Guarded(QWidget* Parent, const std::function<void()>& Handler, const TTellError& Tell) {
     try {
         Handler();
     } catch (...) {
-        ShowException(Parent, std::current_exception());
+        return ShowException(Parent, std::current_exception(), Tell);
     }
+    return {};
 }

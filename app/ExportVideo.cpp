@@ -8,10 +8,13 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
 #include "app/ErrorGuard.h"
+#include "app/ExportChoices.h"
+#include "app/ExportDialog.h"
 #include "export/VideoExport.h"
 #include "midi/MidiFile.h"
 #include "scene/GLScene.h"
@@ -43,24 +46,13 @@ TVideoExportCommand::~TVideoExportCommand() {
 
 void TVideoExportCommand::Ask() {
     if (!FSong.FileLoaded || Running()) return;
-    QFileDialog Dialog(&FWindow, QStringLiteral("Export Video"));
-    Dialog.setObjectName(QStringLiteral("ExportDialog"));
-    Dialog.setAcceptMode(QFileDialog::AcceptSave);
-    Dialog.setOption(QFileDialog::DontUseNativeDialog);
-    Dialog.setNameFilters(
-        {QStringLiteral("MP4 video (*.mp4)"), QStringLiteral("WebM video (*.webm)")});
-    Dialog.setDefaultSuffix(QStringLiteral("mp4"));
-    connect(&Dialog, &QFileDialog::filterSelected, &Dialog, [&Dialog](const QString& Filter) {
-        Dialog.setDefaultSuffix(Filter.contains(QStringLiteral("webm")) ? QStringLiteral("webm")
-                                                                        : QStringLiteral("mp4"));
-    });
-    const QFileInfo Song(QString::fromStdString(FMidiFile.Filename()));
-    Dialog.selectFile(Song.completeBaseName() + QStringLiteral(".mp4"));
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return;
-    Start(Dialog.selectedFiles().constFirst());
+    TExportDialog Dialog(&FWindow, QString::fromStdString(FMidiFile.Filename()));
+    TExportChoice Choice;
+    if (!Dialog.Ask(Choice)) return;
+    Start(Choice.Path, Choice.SizeKey, Choice.FramesPerSecond);
 }
 
-void TVideoExportCommand::Start(const QString& Path) {
+void TVideoExportCommand::Start(const QString& Path, const QString& SizeKey, int FramesPerSecond) {
     if (Running()) return;
     TVideoExportOptions Options;
     Options.MidiPath = FMidiFile.Filename();
@@ -68,14 +60,17 @@ void TVideoExportCommand::Start(const QString& Path) {
     Options.Mode = FSong.VisualMode;
     // A seed of its own, so that the export is the same whatever the window draws meanwhile.
     Options.Seed = uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
-    Options.Width = FView.width();
-    Options.Height = FView.height();
-    Options.FocalLength = FScene.GLCamera1.FocalLength();
+    const TExportSize Size = ExportSizeFor(SizeKey.toStdString(), FView.width(), FView.height());
+    Options.Width = Size.Width;
+    Options.Height = Size.Height;
+    Options.FramesPerSecond = FramesPerSecond;
+    // The view's framing at its own size; a set size frames the scene for its own width.
+    Options.FocalLength = Size.Key == "view" ? FScene.GLCamera1.FocalLength() : 0;
 
-    FProgress = new QProgressDialog(
-        QStringLiteral("Exporting \"%1\" to \"%2\"")
-            .arg(QString::fromStdString(FSong.SongTitle), QFileInfo(Path).fileName()),
-        QStringLiteral("Cancel"), 0, 100, &FWindow);
+    FProgressTitle = QStringLiteral("Exporting \"%1\" to \"%2\"")
+                         .arg(QString::fromStdString(FSong.SongTitle), QFileInfo(Path).fileName());
+    FProgress = new QProgressDialog(FProgressTitle + QLatin1Char('\n'), QStringLiteral("Cancel"), 0,
+                                    100, &FWindow);
     FProgress->setObjectName(QStringLiteral("ExportProgress"));
     FProgress->setWindowTitle(QStringLiteral("Export Video"));
     // The window stays usable (the song may play on) while the export runs.
@@ -97,11 +92,19 @@ void TVideoExportCommand::Start(const QString& Path) {
         bool Completed = false;
         QString Error;
         try {
-            const auto Progress = [this](int32_t Done, int32_t Total) {
+            // Posted only when the line or the per cent changes: a pass reports thousands of
+            // times.
+            int Shown[3] = {-1, -1, -1};
+            const auto Passes = [this, &Shown](TExportPass Pass, int Number, int64_t Done,
+                                               int64_t Total) {
+                const int Now[3] = {int(Pass), Number, ExportPercent(Done, Total)};
+                if (std::equal(Now, Now + 3, Shown)) return;
+                std::copy(Now, Now + 3, Shown);
                 QMetaObject::invokeMethod(
-                    this, [this, Done, Total] { OnProgress(Done, Total); }, Qt::QueuedConnection);
+                    this, [this, P = Now[0], N = Now[1], C = Now[2]] { OnProgress(P, N, C); },
+                    Qt::QueuedConnection);
             };
-            Completed = !ExportVideo(Options, Progress, &FCancel).Cancelled;
+            Completed = !ExportVideo(Options, {}, &FCancel, Passes).Cancelled;
         } catch (const std::exception& E) {
             Error = QString::fromStdString(E.what());
         }
@@ -115,8 +118,11 @@ void TVideoExportCommand::Start(const QString& Path) {
     });
 }
 
-void TVideoExportCommand::OnProgress(int Done, int Total) {
-    if (FProgress && Total > 0) FProgress->setValue(int(int64_t(Done) * 100 / Total));
+void TVideoExportCommand::OnProgress(int Pass, int Number, int Percent) {
+    if (!FProgress) return;
+    FProgress->setLabelText(FProgressTitle + QLatin1Char('\n') +
+                            QString::fromStdString(ExportPassText(TExportPass(Pass), Number)));
+    FProgress->setValue(Percent);
 }
 
 void TVideoExportCommand::OnFinished(bool Completed, const QString& Error) {

@@ -13,10 +13,10 @@ class TGLScene;
 class TMidiFile;
 struct TSongState;
 
-// File > Export Video...: asks for a file name, then exports the loaded song in the present
-// visualisation at the view's size. The export runs on a worker thread with its own offscreen
-// context, scene and seeded generator, so the window stays responsive and may keep playing; a
-// progress dialog can cancel it, and closing the window cancels it. Owned by the window.
+// File > Export Video...: asks for a file name, picture size, frame rate and format, then
+// exports the loaded song in the present visualisation. The export runs on a worker thread with its
+// own offscreen context, scene and seeded generator, so the window stays responsive and may keep
+// playing; a progress dialog can cancel it, and closing the window cancels it. Owned by the window.
 class TVideoExportCommand : public QObject {
     Q_OBJECT
 
@@ -29,8 +29,9 @@ public:
     ~TVideoExportCommand() override;
 
     QAction* Action() const { return FAction; }
-    // Exports to Path without asking (the menu item asks first).
-    void Start(const QString& Path);
+    // Exports to Path without asking (the menu item asks first), at the size of SizeKey (one
+    // of ExportSizes(), the view's by default).
+    void Start(const QString& Path, const QString& SizeKey = {}, int FramesPerSecond = 10);
     bool Running() const { return FWorker.joinable(); }
     // Stops a running export between two frames and waits for its thread; no file is left.
     void CancelAndWait();
@@ -46,7 +47,7 @@ protected:
 
 private:
     void Ask();
-    void OnProgress(int Done, int Total);
+    void OnProgress(int Pass, int Number, int Percent);
     void OnFinished(bool Completed, const QString& Error);
 
     QWidget& FWindow;
@@ -56,6 +57,7 @@ private:
     TGLScene& FScene;
     QAction* FAction;
     QProgressDialog* FProgress = nullptr;
+    QString FProgressTitle;  // the progress dialog's first line
     std::thread FWorker;
     std::atomic<bool> FCancel{false};
 };

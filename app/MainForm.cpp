@@ -19,6 +19,7 @@
 
 #include "app/About.h"
 #include "app/AssetPath.h"
+#include "app/BannerLabel.h"
 #include "app/DropTarget.h"
 #include "app/EmptyViewHint.h"
 #include "app/ErrorGuard.h"
@@ -113,6 +114,9 @@ TRuvo1::TRuvo1(QWidget* Parent)
     Banner = new TTimedBanner(*Panel2, *Label1);
     LiveMidi = std::make_unique<TLiveMidi>(*Realtime1, *this, MidiSystem, Router, LiveStage,
                                            *Banner, [this] { UpdateTimer(); });
+    // A port remembered from the last run was connected while LiveMidi was made, before it
+    // was set.
+    UpdateTimer();
     MidiOutput = std::make_unique<TMidiOutputMenu>(*Realtime1, *this, MidiSystem, Router, *Banner,
                                                    [this] {
                                                        if (Stop1->isEnabled()) StopClick();
@@ -147,7 +151,7 @@ void TRuvo1::CreateControls() {
     SetBackground(Panel2, Qt::black);
     auto* BannerLayout = new QVBoxLayout(Panel2);
     BannerLayout->setContentsMargins(0, 0, 0, 0);
-    Label1 = new QLabel(Panel2);
+    Label1 = new TBannerLabel(Panel2);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
     QFont BannerFont(QStringLiteral("Sans Serif"));
@@ -345,6 +349,7 @@ void TRuvo1::ZoomOut1Click() {
     if (!FitsOnScreen(*this, ZoomedOutSize(OuterWidth()), ZoomedOutSize(OuterHeight()))) return;
     SetOuterWidth(ZoomedOutSize(OuterWidth()));
     SetOuterHeight(ZoomedOutSize(OuterHeight()));
+    KeepOnScreen(*this);
 }
 
 void TRuvo1::ZoomIn1Click() {
@@ -376,9 +381,9 @@ void TRuvo1::OpenClick() {
     OpenFile(Files.constFirst().toStdString());
 }
 
-void TRuvo1::OpenSong(const QString& Path) {
+QString TRuvo1::OpenSong(const QString& Path, const TTellError& Tell) {
     Playlist->Clear();
-    Guarded(this, [&] { OpenFile(Path.toStdString()); });
+    return Guarded(this, [&] { OpenFile(Path.toStdString()); }, Tell);
 }
 
 void TRuvo1::OpenSongs(const QStringList& Paths, bool Play) {
@@ -468,10 +473,15 @@ void TRuvo1::Ontimer() {
         LiveStage.BeforeSongTick();
         const bool WasPlaying = FSongTicking;
         FrameClock.Ontimer();
+        // The song ended and went back to its beginning: so does the seek bar.
+        if (WasPlaying && !FSongTicking && Song.SongTime == 0) ProgressBar1->setValue(0);
+        ShowSongTime();
         // Only the end of the song stops the clock from within its tick.
         if (WasPlaying && !FSongTicking) Playlist->SongEnded();
     }
-    if (SmoothView && Timer1.Enabled()) SmoothView->AfterTick(LiveTick);
+    // Live ticks before the first live note leave a stopped song's picture still.
+    if (SmoothView && Timer1.Enabled())
+        SmoothView->AfterTick(LiveTick, LiveTick && !LiveStage.LiveSceneShown());
 }
 
 void TRuvo1::LoadSoundFont(const QString& Path) {

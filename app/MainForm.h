@@ -19,6 +19,7 @@
 #include "timeline/SongState.h"
 #include "scene/GLScene.h"
 #include "timer/AsyncTimer.h"
+#include "app/ErrorGuard.h"
 #include "visuals/Visuals.h"
 
 class QAction;
@@ -54,8 +55,9 @@ public:
 
     // What the program asks of the window from outside (main, the command line).
     // File/Open's steps for a song chosen another way (command line, drop), its error shown
-    // as File/Open shows it.
-    void OpenSong(const QString& Path);
+    // as File/Open shows it (and handed to Tell before its box shows). Returns that error once
+    // its box is closed, or an empty string.
+    QString OpenSong(const QString& Path, const TTellError& Tell = {});
     // Several songs make a playlist (its first song opened, and played when Play); one opens
     // as OpenSong does.
     void OpenSongs(const QStringList& Paths, bool Play = false);

@@ -1,5 +1,7 @@
 #include "app/ScreenPlacement.h"
 
+#include "app/WindowPlacement.h"
+
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
@@ -20,6 +22,19 @@ void CentreOnScreen(QWidget& Window) {
     const QRect Area = Screen->availableGeometry();
     Window.move(Area.x() + (Area.width() - Window.width()) / 2,
                 Area.y() + (Area.height() - Window.height()) / 2);
+}
+
+void KeepOnScreen(QWidget& Window) {
+    const QScreen* Screen = ScreenOf(Window);
+    if (!Screen) return;
+    const QRect Area = Screen->availableGeometry();
+    // The frame around the new size: the window manager may not have caught up with it yet.
+    const QSize Frame = Window.frameGeometry().size() - Window.geometry().size() + Window.size();
+    const QPoint At = Window.frameGeometry().topLeft();
+    const TScreenRect Placed = PlacedWithin({At.x(), At.y(), Frame.width(), Frame.height()},
+                                            {Area.x(), Area.y(), Area.width(), Area.height()});
+    // A top-level window's position is its frame's.
+    if (Placed.X != At.x() || Placed.Y != At.y()) Window.move(Placed.X, Placed.Y);
 }
 
 bool FitsOnScreen(const QWidget& Window, int Width, int Height) {

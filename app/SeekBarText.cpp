@@ -17,6 +17,9 @@ QString Clock(int32_t Ms, bool WithHours) {
 }  // namespace
 
 QString SeekBarText(int32_t ElapsedMs, int32_t LengthMs) {
+    // The frame clock runs on half a second past the end so that pictures can finish; the
+    // song itself is over.
+    ElapsedMs = std::min(ElapsedMs, LengthMs);
     const bool WithHours = LengthMs >= 3600 * 1000 || ElapsedMs >= 3600 * 1000;
     return Clock(ElapsedMs, WithHours) + QStringLiteral(" / ") + Clock(LengthMs, WithHours);
 }

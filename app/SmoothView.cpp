@@ -52,8 +52,12 @@ void TSmoothView::SetOn(bool On, bool Remember) {
 #endif
 }
 
-void TSmoothView::AfterTick(bool LiveTick) {
+void TSmoothView::AfterTick(bool LiveTick, bool SceneKept) {
     if (!FItem->isChecked()) return;
+    if (SceneKept) {
+        if (FMotion.Moving(FScene)) Hold();
+        return;
+    }
     // Live ticks keep SongTime and always animate; song ticks move on 100 ms and animate the
     // modes 1 to 3 until half a second after the end, as the frame clock does.
     const int32_t Next = LiveTick ? FSong.SongTime : FSong.SongTime + 100;
@@ -70,6 +74,10 @@ void TSmoothView::TimerEnabled(bool Enabled) {
         FPhase.Restart();
         return;
     }
+    Hold();
+}
+
+void TSmoothView::Hold() {
     FMotion.Stop();
 #ifdef RUVO_HAVE_SCENE_GL
     if (FViewer) FViewer->update();

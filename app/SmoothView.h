@@ -26,12 +26,16 @@ public:
     void SetOn(bool On, bool Remember);
 
     // After every tick. LiveTick: a tick of live input with no song, which keeps SongTime.
-    void AfterTick(bool LiveTick);
+    // SceneKept: the tick left the scene as it was (live ticks before the first live note keep
+    // a stopped song's last picture), so nothing moves until the next tick.
+    void AfterTick(bool LiveTick, bool SceneKept = false);
     // The timer was switched on or off: with no ticks, the picture is the last tick's.
     void TimerEnabled(bool Enabled);
 
 private:
     const TGLScene& Frame(bool& More);
+    // The last tick's picture, drawn once more, until the next tick.
+    void Hold();
 
     QAction* FItem;
     TGLSceneViewer* FViewer;

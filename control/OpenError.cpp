@@ -2,14 +2,17 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
 
-enum class TFileStart { Unreadable, Empty, Midi, Other };
+enum class TFileStart { Unreadable, Folder, Empty, Midi, Other };
 
 // Only the first bytes: enough to tell a MIDI file from anything else, whatever went wrong.
 TFileStart FileStartOf(const std::string& Path) {
+    std::error_code Ignored;
+    if (std::filesystem::is_directory(Path, Ignored)) return TFileStart::Folder;
     std::ifstream File(Path, std::ios::binary);
     if (!File) return TFileStart::Unreadable;
     std::array<char, 12> Head{};
@@ -27,17 +30,19 @@ TFileStart FileStartOf(const std::string& Path) {
 
 std::string OpenErrorMessage(const std::string& Path, const std::string& Name,
                              const std::string& Reason) {
-    std::string Message = "Cannot open \"" + Name + "\":\n" + Reason;
+    const std::string Message = "Cannot open \"" + Name + "\":\n";
     switch (FileStartOf(Path)) {
+        // The plain word is the whole truth here: what the reader or the note table made of
+        // a folder or of no bytes at all would only mislead.
+        case TFileStart::Folder:
+            return Message + "This is a folder, not a file.";
         case TFileStart::Empty:
-            Message += "\nThe file is empty.";
-            break;
+            return Message + "The file is empty.";
         case TFileStart::Other:
-            Message += "\nThis is not a MIDI file.";
-            break;
+            return Message + Reason + "\nThis is not a MIDI file.";
         case TFileStart::Unreadable:
         case TFileStart::Midi:
             break;
     }
-    return Message;
+    return Message + Reason;
 }

@@ -10,8 +10,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The message of a failed open of Path: its Name (without the folder) on a first line, the failure's own text below,
-// and a plain word when the file is empty or does not begin like a MIDI file at all (neither
-// "MThd" nor a RIFF "RMID" wrapper).
+// The message of a failed open of Path: its Name (without the folder) on a first line, the
+// failure's own text below, and a plain word when the file does not begin like a MIDI file at
+// all (neither "MThd" nor a RIFF "RMID" wrapper). A folder or an empty file gets the plain word
+// alone.
 std::string OpenErrorMessage(const std::string& Path, const std::string& Name,
                              const std::string& Reason);

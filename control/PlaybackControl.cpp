@@ -104,6 +104,8 @@ void TPlaybackControl::KeepLoadedSong(bool StoppedPrevious, const std::string& L
         View.SetStopEnabled(false);
         View.SetPlayEnabled(true);
         View.SetRewindEnabled(true);
+        // Playing hid the banner; the song waits again, under its title as after an open.
+        View.SetBannerVisible(true);
         Stage.EnterMode(Song.VisualMode);
     }
 }

@@ -196,11 +196,11 @@ struct TVideoEncoder::TImpl {
 };
 
 TVideoEncoder::TVideoEncoder(const std::string& Path, TVideoContainer Container,
-                             const TVideoFormat& Format)
+                             const TVideoFormat& Format, const std::string& ShownPath)
     : FImpl(std::make_unique<TImpl>()) {
     MuteFfmpegLog();
     TImpl& I = *FImpl;
-    I.Path = Path;
+    I.Path = ShownPath.empty() ? Path : ShownPath;
     I.Format = Format;
     const TCodecChoice Choice = ChoiceFor(Container);
     const AVCodec* VideoCodec = FindEncoder(Choice.Video, Choice.VideoName);

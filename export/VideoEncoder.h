@@ -22,7 +22,10 @@ class TVideoEncoder {
 public:
     // Creates Path and writes the header; throws EVideoExportError naming Path or the missing
     // encoder.
-    TVideoEncoder(const std::string& Path, TVideoContainer Container, const TVideoFormat& Format);
+    // Messages name ShownPath instead when given: the file the user chose, where Path is a
+    // temporary one.
+    TVideoEncoder(const std::string& Path, TVideoContainer Container, const TVideoFormat& Format,
+                  const std::string& ShownPath = {});
     ~TVideoEncoder();
     TVideoEncoder(const TVideoEncoder&) = delete;
     TVideoEncoder& operator=(const TVideoEncoder&) = delete;

@@ -1,5 +1,6 @@
 #include "export/VideoExport.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,11 @@ public:
         if (!FKept) fs::remove(FPath, Ignored);
     }
     const std::string& Path() const { return FPath; }
+    bool Create() {
+        const int Fd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (Fd >= 0) ::close(Fd);
+        return Fd >= 0;
+    }
     void RenameTo(const std::string& Target) {
         std::error_code Ec;
         fs::rename(FPath, Target, Ec);
@@ -61,12 +67,19 @@ std::string PartialVideoPath(const std::string& OutPath) {
 }
 
 TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExportProgress& Progress,
-                                const std::atomic<bool>* Cancel) {
+                                const std::atomic<bool>* Cancel,
+                                const TExportPassProgress& Passes) {
     const TVideoContainer Container = ContainerFor(Options.OutPath);
     if (Options.FramesPerSecond % 10 != 0 || Options.FramesPerSecond < 10)
         throw EVideoExportError("The frame rate must be 10, 30 or 60 frames a second");
     const fs::path Folder = fs::absolute(Options.OutPath).parent_path();
     if (!fs::is_directory(Folder) || access(Folder.c_str(), W_OK | X_OK) != 0)
+        throw EVideoExportError("Cannot write \"" + Options.OutPath +
+                                "\": the folder is missing or not writable");
+    // Permission bits do not tell everything (root, /proc, a full disk): the file is created
+    // now, before the sound is measured and rendered, which takes seconds.
+    TPartialFile Partial(PartialVideoPath(Options.OutPath));
+    if (!Partial.Create())
         throw EVideoExportError("Cannot write \"" + Options.OutPath +
                                 "\": the folder is missing or not writable");
 
@@ -83,16 +96,29 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
                        Options.FocalLength},
                       Player);
     Summary.LengthMs = Show.LengthMs();
-    if (Options.Normalise) NormaliseLoudnessApart(Player, Options.MidiPath, PlayerOptions, kTailMs);
+    if (Options.Normalise) {
+        // Measuring takes seconds on a long song: it reports, and a cancel ends it.
+        struct TCancelled {};
+        const TMeasureProgress Measured = [&](int Pass, int64_t Done, int64_t Total) {
+            if (Cancel && Cancel->load()) throw TCancelled{};
+            if (Passes) Passes(TExportPass::Measuring, Pass, Done, Total);
+        };
+        try {
+            NormaliseLoudnessApart(Player, Options.MidiPath, PlayerOptions, kTailMs,
+                                   kFileLoudnessLufs, Measured);
+        } catch (const TCancelled&) {
+            Summary.Cancelled = true;
+            return Summary;
+        }
+    }
 
     TVideoFormat Format;
     Format.Width = Summary.Width;
     Format.Height = Summary.Height;
     Format.FramesPerSecond = Options.FramesPerSecond;
     Format.SampleRate = Player.SampleRate();
-    TPartialFile Partial(PartialVideoPath(Options.OutPath));
     std::optional<TVideoEncoder> Encoder;
-    Encoder.emplace(Partial.Path(), Container, Format);
+    Encoder.emplace(Partial.Path(), Container, Format, Options.OutPath);
 
     const int FramesPerTick = Options.FramesPerSecond / 10;
     const int32_t SamplesPerTick = Format.SampleRate / (1000 / kTickMs);
@@ -127,6 +153,7 @@ TVideoExportSummary ExportVideo(const TVideoExportOptions& Options, const TExpor
         Summary.Ticks = Tick;
         if (Show.Playing()) AddTickPictures(Tick);
         if (Progress) Progress(Tick, std::max(Total, Tick));
+        if (Passes) Passes(TExportPass::Rendering, 1, Tick, std::max(Total, Tick));
     }
     Encoder->Finish();
     Encoder.reset();

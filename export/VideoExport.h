@@ -29,6 +29,13 @@ struct TVideoExportSummary {
 // Ticks done of the ticks in all, after each tick.
 using TExportProgress = std::function<void(int32_t Done, int32_t Total)>;
 
+// Every pass over the song, in order: the loudness measured (one pass or more, counted from 1)
+// when the sound is normalised, then the pictures and sound rendered and encoded. Done of
+// Total, in the pass's own units, as it goes.
+enum class TExportPass { Measuring, Rendering };
+using TExportPassProgress =
+    std::function<void(TExportPass Pass, int Number, int64_t Done, int64_t Total)>;
+
 // Plays the song offline as the window plays it and writes its pictures and sound into one
 // file: 100 ms of sound, then one tick of the frame clock and its picture, until the clock
 // stops half a second after the end. The file is written under a temporary name beside OutPath
@@ -37,7 +44,8 @@ using TExportProgress = std::function<void(int32_t Done, int32_t Total)>;
 // message naming the file, or the message of the part that failed (the song, OpenGL).
 TVideoExportSummary ExportVideo(const TVideoExportOptions& Options,
                                 const TExportProgress& Progress = {},
-                                const std::atomic<bool>* Cancel = nullptr);
+                                const std::atomic<bool>* Cancel = nullptr,
+                                const TExportPassProgress& Passes = {});
 
 // The temporary name an export of OutPath writes to until it is complete.
 std::string PartialVideoPath(const std::string& OutPath);

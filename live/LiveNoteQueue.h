@@ -22,6 +22,8 @@ public:
     // Consumer side: drops all but the newest Keep notes, counted as dropped.
     void KeepNewest(size_t Keep);
 
+    // Consumer side: no note waits.
+    bool Empty() const { return FTail.load() == FHead.load(); }
     size_t Capacity() const { return FMask + 1; }
     uint64_t Pushed() const { return FHead.load(); }
     uint64_t Dropped() const { return FDropped.load(); }

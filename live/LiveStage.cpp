@@ -5,15 +5,26 @@
 TLiveStage::TLiveStage(TVisualStage& Inner, TSongState& Song) : FInner(Inner), FSong(Song) {}
 
 void TLiveStage::LiveTick() {
-    if (FSong.LaneCount != kLiveLaneCount) {
-        FSongLanes = TSongLanes{FSong.LaneCount, FSong.LastNote, FSong.NoteTable.data()};
-        FSong.LaneCount = kLiveLaneCount;
-        FInner.EnterMode(FSong.VisualMode);
+    if (!FLiveScene) {
+        if (!NotesWaiting()) return;
+        FLiveScene = true;
+        if (FSong.LaneCount != kLiveLaneCount) {
+            FSongLanes = TSongLanes{FSong.LaneCount, FSong.LastNote, FSong.NoteTable.data()};
+            FSong.LaneCount = kLiveLaneCount;
+            FInner.EnterMode(FSong.VisualMode);
+        }
     }
     AnimateFrame(FSong.VisualMode);
 }
 
+bool TLiveStage::NotesWaiting() const {
+    for (const TLiveNoteQueue* Queue : FSources)
+        if (!Queue->Empty()) return true;
+    return false;
+}
+
 void TLiveStage::BeforeSongTick() {
+    FLiveScene = false;
     if (!FSongLanes) return;
     const TSongLanes Lanes = *FSongLanes;
     FSongLanes.reset();

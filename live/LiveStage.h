@@ -28,8 +28,12 @@ public:
     // The queues to take notes from; they must outlive their use here.
     void SetSources(std::vector<TLiveNoteQueue*> Sources) { FSources = std::move(Sources); }
 
-    // A tick with no song playing: the scene built for live lanes, the notes, one frame.
+    // A tick with no song playing: the scene built for live lanes, the notes, one frame. Until
+    // the first live note comes, the scene stays as it is (a stopped song's last picture).
     void LiveTick();
+    // Whether live ticks move the scene: false until the first live note since the song's last
+    // tick.
+    bool LiveSceneShown() const { return FLiveScene; }
     // Before a tick of the frame clock: a song that plays again gets back its own lane count
     // and scene, if live ticks replaced them.
     void BeforeSongTick();
@@ -44,6 +48,7 @@ public:
 
 private:
     void TakeNotes();
+    bool NotesWaiting() const;
 
     TVisualStage& FInner;
     TSongState& FSong;
@@ -57,4 +62,5 @@ private:
         const TNoteEntry* Table;
     };
     std::optional<TSongLanes> FSongLanes;
+    bool FLiveScene = false;  // the scene is the live lanes' one
 };

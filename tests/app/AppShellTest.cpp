@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include "app/About.h"
+#include "app/BannerLabel.h"
 #include "app/ClickableLabel.h"
 #include "app/ErrorGuard.h"
 #include "app/HelpWindow.h"
@@ -126,21 +127,52 @@ TEST_F(MainWindow, ZoomCommandsResizeTheWindowAndTheCameras) {
     EXPECT_EQ(Window.size(), QSize(778, 631));
 }
 
-TEST_F(MainWindow, ZoomOutStopsWhileTheWindowStillFitsTheScreen) {
+TEST_F(MainWindow, ZoomOutKeepsTheWholeFrameOnTheScreen) {
     const QRect Area = Window.screen()->availableGeometry();
     // Let the window manager frame it first: the frame counts.
     QTest::qWait(200);
-    for (int Step = 0; Step < 10; ++Step) {
+    for (int Step = 0; Step < 15; ++Step) {
         Window.ZoomOut1->trigger();
         QTest::qWait(50);
     }
+    QTest::qWait(200);
     const QSize Frame = Window.frameGeometry().size() - Window.size();
     EXPECT_GT(Window.width(), 648);
-    EXPECT_LE(Window.width() + Frame.width(), Area.width());
-    EXPECT_LE(Window.height() + Frame.height(), Area.height());
-    // It stopped at the last size that fits.
+    // It stopped at the last size that fits, and moved back inside: close button included.
     EXPECT_TRUE(ZoomedOutSize(Window.width()) + Frame.width() > Area.width() ||
                 ZoomedOutSize(Window.height()) + Frame.height() > Area.height());
+    EXPECT_TRUE(Area.contains(Window.frameGeometry()))
+        << "frame " << Window.frameGeometry().x() << "," << Window.frameGeometry().y() << " "
+        << Window.frameGeometry().width() << "x" << Window.frameGeometry().height();
+}
+
+// Long texts in the banner (a lost MIDI input, a long file name) wrap or shrink to fit the
+// default window; a short title keeps the banner's own font.
+TEST_F(MainWindow, BannerTextFitsTheBanner) {
+    Window.SetBannerVisible(true);
+    const struct {
+        QString Text;
+        bool FullSize;
+    } Cases[] = {
+        {QStringLiteral("demo.mid"), true},
+        {QStringLiteral("MIDI input \"ruvo-test-keys-12345:keys\" is gone; live input is off"),
+         false},
+        {QStringLiteral("an_unusually_long_file_name_without_any_spaces_at_all_0123456789.mid"),
+         false},
+    };
+    for (const auto& Case : Cases) {
+        Window.SetBannerText(Case.Text.toStdString());
+        QTest::qWait(50);
+        const auto* Banner = qobject_cast<TBannerLabel*>(Window.Label1);
+        ASSERT_NE(Banner, nullptr);
+        const QFont Font = Banner->FittedFont();
+        const QRect Room = Banner->contentsRect();
+        const QRect Needs = QFontMetrics(Font).boundingRect(
+            Room, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextWrapAnywhere, Case.Text);
+        EXPECT_TRUE(Room.contains(Needs)) << Case.Text.toStdString();
+        EXPECT_EQ(Font.pixelSize() == 31, Case.FullSize) << Case.Text.toStdString();
+        EXPECT_GE(Font.pixelSize(), 8) << Case.Text.toStdString();
+    }
 }
 
 // ---- The window at start ----------------------------------------------------------------
@@ -406,6 +438,12 @@ TEST_F(MainWindow, ShippedHelpFileIsTheUsersGuide) {
     const QString Text = Window.HelpWindow()->Browser->toPlainText();
     for (const char* Topic : {"File > Open", "Flying cube", "Jumping cylinder", "Chaotic Sphere",
                               "Flare", "left click", "right click", "Rewind"})
+        EXPECT_TRUE(Text.contains(QLatin1String(Topic))) << Topic;
+    // What was added around the first version, with its menu item and its keys.
+    for (const char* Topic :
+         {"File > Export Video...", "frames a second", "1920 x 1080", "Realtime > Volume Up",
+          "Realtime > Volume Down", "+ / -", "limiter", "Realtime > MIDI Input", "Ruvo:Ruvo",
+          "Realtime > MIDI Output", "Built-in synthesizer", "--midi-in", "--volume"})
         EXPECT_TRUE(Text.contains(QLatin1String(Topic))) << Topic;
 }
 

@@ -4,12 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
@@ -27,6 +29,7 @@
 #include "app/Settings.h"
 #include "app/SoundFontChoice.h"
 #include "tests/support/ModalDrivers.h"
+#include "tests/support/SmfBuilder.h"
 #include "tests/support/TinySoundFont.h"
 
 namespace {
@@ -108,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(CommandLine
 
 TEST(CommandLineErrors, CarryTheUsage) {
     const TCommandLineResult Result = ParseCommandLine({"ruvo", "--loud"});
-    EXPECT_TRUE(Result.Output.contains(QLatin1String("Usage:")));
+    EXPECT_TRUE(Result.Output.contains(QLatin1String("Usage: ruvo [options]")))
+        << Result.Output.toStdString();
 }
 
 // ---- Pure helpers -------------------------------------------------------------------------
@@ -131,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Times, SeekBarTime,
                                            TTimeCase{9'999, 62'000, "0:09 / 1:02"},
                                            TTimeCase{600'000, 754'300, "10:00 / 12:34"},
                                            TTimeCase{61'000, 3'723'000, "0:01:01 / 1:02:03"},
-                                           TTimeCase{-100, 1'000, "0:00 / 0:01"}));
+                                           TTimeCase{-100, 1'000, "0:00 / 0:01"},
+                                           TTimeCase{57'300, 56'800, "0:56 / 0:56"}));
 
 TEST(DroppedMidiFile, IsTheFirstLocalFileWhenItIsAMidiFile) {
     const auto Of = [](const QList<QUrl>& Urls) {
@@ -171,17 +176,22 @@ protected:
     // Sends a drag of Urls over the window and drops it, as Qt delivers them; returns whether
     // the window took the drag.
     bool DragAndDrop(const QList<QUrl>& Urls) {
+        return DropAction(Urls, Qt::CopyAction | Qt::MoveAction, Qt::NoModifier) !=
+               Qt::IgnoreAction;
+    }
+    // The action the window takes a drop with, the drag offering Offered; Shift makes Move
+    // the proposed action, as a source whose default is Move proposes it.
+    Qt::DropAction DropAction(const QList<QUrl>& Urls, Qt::DropActions Offered,
+                              Qt::KeyboardModifiers Keys) {
         QMimeData Data;
         Data.setUrls(Urls);
         const QPoint At = Window->GLSceneViewer1->geometry().center();
-        QDragEnterEvent Enter(At, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent Enter(At, Offered, &Data, Qt::LeftButton, Keys);
         QApplication::sendEvent(Window.get(), &Enter);
-        if (!Enter.isAccepted()) return false;
-        QDropEvent Drop(QPointF(At), Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton,
-                        Qt::NoModifier);
+        if (!Enter.isAccepted()) return Qt::IgnoreAction;
+        QDropEvent Drop(QPointF(At), Offered, &Data, Qt::LeftButton, Keys);
         QApplication::sendEvent(Window.get(), &Drop);
-        return Drop.isAccepted();
+        return Drop.isAccepted() ? Drop.dropAction() : Qt::IgnoreAction;
     }
 
     std::unique_ptr<TWindowUnderTest> Window;
@@ -213,6 +223,137 @@ TEST_F(Desktop, AnythingElseDroppedIsRefusedWithoutAMessage) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(Window->Song.FileLoaded);
     EXPECT_TRUE(Window->EmptyViewHint->isVisible());
+}
+
+// The file stays where it was: a drop is a copy, or a link, never a move, which would let the
+// program that dragged delete its file.
+TEST_F(Desktop, ADropIsTakenAsCopyOrLinkNeverMove) {
+    const QList<QUrl> Song{QUrl::fromLocalFile(DemoSong)};
+    const struct {
+        Qt::DropActions Offered;
+        Qt::KeyboardModifiers Keys;
+        Qt::DropAction Want;
+    } Cases[] = {
+        {Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, Qt::CopyAction},
+        {Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::NoModifier, Qt::CopyAction},
+        {Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier, Qt::LinkAction},
+        {Qt::MoveAction, Qt::ShiftModifier, Qt::IgnoreAction},
+    };
+    for (const auto& Case : Cases) {
+        EXPECT_EQ(DropAction(Song, Case.Offered, Case.Keys), Case.Want)
+            << "offered " << int(Case.Offered) << ", keys " << int(Case.Keys);
+        QTest::qWait(50);  // the open after the drop
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Song.FileLoaded; }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(DemoSong));
+}
+
+// A real drag through the X server, as a file manager starts one: all three actions offered,
+// Move the default. The pointer is moved and released by XTest (xdotool) while QDrag runs.
+TEST_F(Desktop, ARealDragOfferingCopyMoveAndLinkEndsAsACopy) {
+    QTemporaryDir Folder;
+    const QString Song = Folder.filePath(QStringLiteral("dragged.mid"));
+    ASSERT_TRUE(QFile::copy(DemoSong, Song));
+    QWidget Source;
+    Source.setWindowTitle(QStringLiteral("Drag source"));
+    Source.resize(120, 120);
+    Source.move(Window->frameGeometry().left() - 140 > 0 ? Window->frameGeometry().left() - 140 : 0,
+                Window->geometry().top());
+    Source.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Source));
+    QTest::qWait(300);
+    const QPoint From = Source.mapToGlobal(QPoint(60, 60));
+    const QPoint To = Window->GLSceneViewer1->mapToGlobal(Window->GLSceneViewer1->rect().center());
+    auto Xdotool = [](const QStringList& Arguments) {
+        return QProcess::execute(QStringLiteral("xdotool"), Arguments);
+    };
+    ASSERT_EQ(Xdotool({"mousemove", QString::number(From.x()), QString::number(From.y()),
+                       "mousedown", "1"}),
+              0);
+    QTest::qWait(200);
+    // Once the drag runs: over the window in steps, then the button is let go.
+    QProcess Mover;
+    QStringList Steps;
+    for (int K = 1; K <= 8; ++K) {
+        const QPoint At = From + (To - From) * K / 8;
+        Steps << "mousemove" << QString::number(At.x()) << QString::number(At.y()) << "sleep"
+              << "0.15";
+    }
+    Steps << "sleep"
+          << "0.3"
+          << "mouseup"
+          << "1";
+    Mover.start(QStringLiteral("xdotool"), QStringList{"sleep", "0.5"} + Steps);
+    auto* Drag = new QDrag(&Source);
+    auto* Data = new QMimeData;
+    Data->setUrls({QUrl::fromLocalFile(Song)});
+    Drag->setMimeData(Data);
+    const Qt::DropAction Result =
+        Drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+    Mover.waitForFinished(10000);
+    EXPECT_EQ(Result, Qt::CopyAction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Song.FileLoaded; }, 10000));
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("dragged.mid"));
+    EXPECT_TRUE(QFileInfo::exists(Song));
+}
+
+// A file that cannot be opened, dropped while a song plays: the song stops where it was and the
+// window shows it as stopped, title banner included.
+TEST_F(Desktop, ARefusedDropWhilePlayingShowsTheStoppedSongsBanner) {
+    QTemporaryDir Folder;
+    QFile Bad(Folder.filePath("broken.mid"));
+    ASSERT_TRUE(Bad.open(QIODevice::WriteOnly));
+    Bad.write("MThd");
+    Bad.close();
+    Window->OpenSong(DemoSong);
+    ASSERT_TRUE(Window->Song.FileLoaded);
+    Window->Play1->trigger();
+    ASSERT_FALSE(Window->Panel2->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Song.SongTime >= 500; }, 10000));
+
+    TMessageBoxCatcher Catcher;
+    Catcher.Arm();
+    ASSERT_TRUE(DragAndDrop({QUrl::fromLocalFile(Bad.fileName())}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Catcher.Seen; }, 10000));
+    EXPECT_TRUE(Catcher.Text.contains(QLatin1String("broken.mid"))) << Catcher.Text.toStdString();
+    EXPECT_TRUE(Window->Panel2->isVisible());
+    EXPECT_EQ(Window->Label1->text(), QStringLiteral("demo.mid"));
+    EXPECT_TRUE(Window->Play1->isEnabled());
+    EXPECT_FALSE(Window->Stop1->isEnabled());
+}
+
+// Elapsed never passes the total while the song plays out, and after the end the seek bar
+// shows what the song does: back at its beginning.
+TEST_F(Desktop, TheSeekBarsTimeStopsAtTheTotalAndGoesBackAtTheEnd) {
+    QTemporaryDir Folder;
+    const QString Short = Folder.filePath(QStringLiteral("short.mid"));
+    // One note of 1.6 s at 120 bpm (480 ticks a quarter): the clock runs on to 2.1 s, past
+    // another whole second.
+    smf::Write(Short.toStdString(),
+               smf::File(0, 480, {smf::Track().NoteOn(0, 0, 60, 100).NoteOff(1536, 0, 60)}));
+    Window->OpenSong(Short);
+    ASSERT_TRUE(Window->Song.FileLoaded);
+    const int32_t Length = Window->Router.Sequencer().Length();
+    const QString Total = SeekBarText(Length, Length).section(QStringLiteral(" / "), 1);
+    Window->Rewind1->trigger();
+    ASSERT_TRUE(Window->ProgressBar1->isVisible());
+    Window->Play1->trigger();
+    QStringList Seen;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString Text = Window->ProgressBar1->text();
+            if (Seen.isEmpty() || Seen.last() != Text) Seen << Text;
+            return Window->Play1->isEnabled();
+        },
+        10000));
+    for (const QString& Text : Seen)
+        EXPECT_LE(Text.section(QStringLiteral(" / "), 0, 0), Total)
+            << Seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(Seen.contains(SeekBarText(Length, Length)))
+        << Seen.join(QStringLiteral(" | ")).toStdString();
+    // Ended: the song is back at its beginning, and so are the time and the bar.
+    EXPECT_EQ(Window->ProgressBar1->text(), SeekBarText(0, Length));
+    EXPECT_EQ(Window->ProgressBar1->value(), 0);
 }
 
 TEST_F(Desktop, OpenDialogStartsInTheFolderOfTheLastSongEvenAfterAFailedOpen) {

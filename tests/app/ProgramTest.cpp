@@ -223,6 +223,54 @@ TEST(Program, StartsWithMenuBarAndBlackViewAndClosesCleanly) {
     EXPECT_EQ(Ruvo.exitCode(), 0);
 }
 
+// What goes wrong on the command line is said on standard error as well as in the window;
+// with --play, a song that cannot be opened ends the program with status 2 once the message
+// is closed.
+TEST(Program, CommandLineErrorsGoToStandardErrorAndAFailedPlayExitsWithTwo) {
+    const struct {
+        QStringList Arguments;
+        const char* Said;
+        int ExitCode;  // -1: runs on, and is closed
+    } Cases[] = {
+        {{"--play", "/nonexistent/gone.mid"}, "Cannot open \"gone.mid\"", 2},
+        {{"/nonexistent/gone.mid"}, "Cannot open \"gone.mid\"", -1},
+        {{"--midi-out", "no such port at all"}, "no such port at all", -1},
+    };
+    TXConnection X;
+    ASSERT_TRUE(X.Ok());
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Arguments.join(' ').toStdString());
+        QProcess Ruvo;
+        Ruvo.setProcessChannelMode(QProcess::SeparateChannels);
+        Ruvo.start(QStringLiteral(RUVO_BIN_DIR "/ruvo"), Case.Arguments);
+        ASSERT_TRUE(Ruvo.waitForStarted(10000));
+        QByteArray Said;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                Said += Ruvo.readAllStandardError();
+                return Said.contains(Case.Said);
+            },
+            20000))
+            << Said.toStdString();
+        // The message box has the focus: Return closes it, as a user would.
+        QTest::qWait(500);
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("key"), QStringLiteral("Return")});
+        if (Case.ExitCode >= 0) {
+            ASSERT_TRUE(Ruvo.waitForFinished(20000)) << "still running after the message";
+            EXPECT_EQ(Ruvo.exitCode(), Case.ExitCode);
+            continue;
+        }
+        std::optional<xcb_window_t> Window;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (Window = X.FindWindow("Ruvo")).has_value(); }, 20000));
+        EXPECT_EQ(Ruvo.state(), QProcess::Running);
+        X.RequestClose(*Window);
+        ASSERT_TRUE(Ruvo.waitForFinished(20000));
+        EXPECT_EQ(Ruvo.exitCode(), 0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -245,9 +245,10 @@ const TStateCase kStateCases[] = {
      {A::Open, A::Play, A::End, A::OpenGarbage},
      {true, false, false, true, false, TSeq::AtZeroStopped}},
     {"GarbageFirstOpen", {A::OpenGarbage}, {false, false, false, false, false, TSeq::Nothing}},
+    // Stopped, waiting under its title again.
     {"GarbageWhilePlayingLeavesOldSongStopped",
      {A::Open, A::Play, A::Advance, A::OpenGarbage},
-     {true, false, true, false, false, TSeq::StoppedInside}},
+     {true, false, true, true, false, TSeq::StoppedInside}},
     {"OldSongPlaysAfterGarbage",
      {A::Open, A::Play, A::Advance, A::OpenGarbage, A::Play},
      {false, true, true, false, true, TSeq::Playing}},
@@ -405,30 +406,35 @@ const TBadFileCase kBadFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, BadFile, ::testing::ValuesIn(kBadFiles),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
-// The message's last line says plainly what the file is when it is no MIDI file at all.
+// Below the file's name: the failure's own text, with a plain word when the file is no MIDI
+// file at all; for an empty file or a folder only the plain word, the one thing that is true.
 struct TMessageCase {
     const char* Name;
     std::optional<std::string> Content;  // none: no such file
-    const char* Added;                   // after the reader's text
+    const char* Below;                   // after the first line
+    bool Folder = false;
 };
 
 class OpenMessage : public ::testing::TestWithParam<TMessageCase> {};
 
-TEST_P(OpenMessage, NamesTheFileAndKeepsTheReadersText) {
+TEST_P(OpenMessage, NamesTheFileAndSaysWhatIsTrue) {
     const fs::path Path = Files().Dir / (std::string(GetParam().Name) + ".mid");
+    if (GetParam().Folder) fs::create_directories(Path);
     if (GetParam().Content) std::ofstream(Path, std::ios::binary) << *GetParam().Content;
     EXPECT_EQ(OpenErrorMessage(Path.string(), "x.mid", "The reader's text"),
-              std::string("Cannot open \"x.mid\":\nThe reader's text") + GetParam().Added);
+              std::string("Cannot open \"x.mid\":\n") + GetParam().Below);
 }
 
 const TMessageCase kMessages[] = {
-    {"Empty", std::string(), "\nThe file is empty."},
-    {"Text", std::string("These bytes are no song"), "\nThis is not a MIDI file."},
-    {"HeaderWordCut", std::string("MTh"), "\nThis is not a MIDI file."},
-    {"WaveInRiff", std::string("RIFF\x24\0\0\0WAVEfmt ", 16), "\nThis is not a MIDI file."},
-    {"MidiHeaderWord", std::string("MThd\0\0\0\6", 8), ""},
-    {"RiffMidi", std::string("RIFF\x24\0\0\0RMIDdata", 16), ""},
-    {"Missing", std::nullopt, ""},
+    {"Empty", std::string(), "The file is empty."},
+    {"Folder", std::nullopt, "This is a folder, not a file.", true},
+    {"Text", std::string("These bytes are no song"), "The reader's text\nThis is not a MIDI file."},
+    {"HeaderWordCut", std::string("MTh"), "The reader's text\nThis is not a MIDI file."},
+    {"WaveInRiff", std::string("RIFF\x24\0\0\0WAVEfmt ", 16),
+     "The reader's text\nThis is not a MIDI file."},
+    {"MidiHeaderWord", std::string("MThd\0\0\0\6", 8), "The reader's text"},
+    {"RiffMidi", std::string("RIFF\x24\0\0\0RMIDdata", 16), "The reader's text"},
+    {"Missing", std::nullopt, "The reader's text"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, OpenMessage, ::testing::ValuesIn(kMessages),

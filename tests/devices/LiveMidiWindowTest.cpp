@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QOpenGLWidget>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,13 +25,15 @@
 #include "app/LiveMidi.h"
 #include "tests/support/WindowUnderTest.h"
 #include "app/MidiOutputMenu.h"
-#include "live/LiveNoteQueue.h"
+#include "app/Settings.h"
+#include "app/SmoothView.h"
 #include "devices/MidiBackend.h"
 #include "devices/MidiInput.h"
 #include "devices/RtMidiClient.h"
 #include "devices/RuvoPorts.h"
-#include "tests/devices/MidiTestPorts.h"
+#include "live/LiveNoteQueue.h"
 #include "scene/Cube.h"
+#include "tests/devices/MidiTestPorts.h"
 #include "tests/support/ModalDrivers.h"
 #include "visuals/FlyingCube.h"
 
@@ -178,6 +181,58 @@ TEST_F(LiveWindow, ChosenPortIsRememberedAndAnUnpluggedOneTurnsInputOff) {
     EXPECT_EQ(QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).value("MidiInput"),
               QString());
     EXPECT_FALSE(Window->Timer1.Enabled());
+}
+
+TEST_F(LiveWindow, APortRememberedFromTheLastRunShowsItsNotesAtStart) {
+    const std::string Client = TestClient("remembered");
+    TTestPort Keys(Backend, Client);
+    Keys.Offer("keys");
+    const QString Name = QString::fromStdString(Client + ":keys");
+    RememberMidiInput(Name);
+
+    // The next run finds the port and connects it before the window shows.
+    Window = std::make_unique<TWindowUnderTest>();
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    EXPECT_EQ(Window->LiveMidi->InputPort(), Name);
+    EXPECT_TRUE(Window->Timer1.Enabled());
+    ASSERT_TRUE(PlayUntilShown(Keys, 0x90, 60, 100));
+    EXPECT_GT(Window->Visuals.FlyingCube().Count(), 0);
+}
+
+// Stop leaves the song's last picture, live input on or off; a live note played afterwards
+// brings the live scene.
+TEST_F(LiveWindow, StopLeavesTheLastPictureWhileLiveInputIsOn) {
+    const std::string Client = TestClient("stop");
+    TTestPort Keys(Backend, Client);
+    Keys.Offer("keys");
+    ASSERT_EQ(Window->SelectMidiInput(QString::fromStdString(Client + ":keys")), QString());
+    Window->OpenSong(QStringLiteral(RUVO_BIN_DIR "/demo.mid"));
+    ASSERT_TRUE(Window->Song.FileLoaded);
+    const uint8_t SongLanes = Window->Song.LaneCount;
+    Window->Play1->trigger();
+    TFlyingCube& Cubes = Window->Visuals.FlyingCube();
+    ASSERT_TRUE(WaitFor([&] { return Cubes.Count() >= 3; }, 20000));
+    Window->Stop1->trigger();
+    const int32_t Count = Cubes.Count();
+    const float Y = Cubes.Cube(Count - 1)->Position.Y();
+    // On screen too, with Smooth Motion on: no picture between the live ticks moves on.
+    auto* Viewer = qobject_cast<QOpenGLWidget*>(Window->GLSceneViewer1);
+    ASSERT_TRUE(Window->SmoothView->Item()->isChecked());
+    QTest::qWait(150);  // past the first live tick
+    const QImage Still = Viewer ? Viewer->grabFramebuffer() : QImage();
+    int Moved = 0;
+    for (int K = 0; K < 15; ++K) {  // six ticks of live input in all
+        QTest::qWait(30);
+        if (Viewer && Viewer->grabFramebuffer() != Still) ++Moved;
+    }
+    EXPECT_EQ(Moved, 0) << "pictures between live ticks moved the stopped song's scene";
+    ASSERT_EQ(Cubes.Count(), Count);
+    EXPECT_EQ(Cubes.Cube(Count - 1)->Position.Y(), Y);
+    EXPECT_EQ(Window->Song.LaneCount, SongLanes);
+
+    ASSERT_TRUE(PlayUntilShown(Keys, 0x90, 60, 100));
+    EXPECT_EQ(Window->Song.LaneCount, TLiveStage::kLiveLaneCount);
 }
 
 // Ruvo's ports (its own input, and those that connect to a chosen input and output) are

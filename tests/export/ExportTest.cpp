@@ -238,12 +238,15 @@ TEST_P(ExportFails, WithAMessageNamingTheFileAndLeavesNoFile) {
     TVideoExportOptions O = Options("fail.mp4");
     GetParam().Spoil(O);
     std::string Message;
+    bool Rendered = false;  // the target is looked at before any pass renders the song
     try {
-        ExportVideo(O);
+        ExportVideo(O, [&](int32_t, int32_t) { Rendered = true; });
     } catch (const std::exception& E) {
         Message = E.what();
     }
     EXPECT_NE(Message.find(GetParam().Message), std::string::npos) << Message;
+    EXPECT_EQ(Message.find(".part"), std::string::npos) << Message;
+    EXPECT_FALSE(Rendered);
     EXPECT_FALSE(fs::exists(O.OutPath));
     EXPECT_FALSE(fs::exists(PartialVideoPath(O.OutPath)));
 }
@@ -259,6 +262,10 @@ INSTANTIATE_TEST_SUITE_P(
                       O.OutPath = (TestDir() / "no-such-folder" / "fail.mp4").string();
                   },
                   "fail.mp4\": the folder is missing or not writable"},
+        // A folder that takes no new file, whatever its permission bits say (even to root).
+        TFailCase{"FolderTakesNoFiles",
+                  [](TVideoExportOptions& O) { O.OutPath = "/proc/fail.mp4"; },
+                  "\"/proc/fail.mp4\": the folder is missing or not writable"},
         TFailCase{"SongCannotBeLoaded",
                   [](TVideoExportOptions& O) {
                       O.MidiPath = (TestDir() / "not-midi.mid").string();

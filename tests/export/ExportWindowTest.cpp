@@ -5,13 +5,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -64,6 +70,8 @@ bool WaitFor(const std::function<bool()>& Done, int TimeoutMs) {
 class ExportWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Nothing remembered from another test (the config folder is this run's, see main).
+        QSettings(QStringLiteral("Ruvo"), QStringLiteral("Ruvo")).clear();
         Window = std::make_unique<TWindowUnderTest>();
         Window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
@@ -137,6 +145,102 @@ TEST_F(ExportWindow, ExportsTheSongInTheViewsModeAndSizeWhileTheWindowPlaysOn) {
     fs::remove(Out);
 }
 
+// The save dialog as a user meets it: where it starts, what it offers beside the file, and
+// what it shows next time.
+struct TExportDialogSeen {
+    QString Folder, Filter, Size;
+    QStringList Sizes, Rates;
+    QString Rate;
+};
+
+// Answers the next save dialog: notes what it shows, then chooses Size and Rate (when given)
+// and saves as Path, or cancels when Path is empty.
+void AnswerExportDialog(TExportDialogSeen& Seen, const QString& Path, int Size = -1,
+                        int Rate = -1) {
+    QTimer::singleShot(20, [&Seen, Path, Size, Rate] {
+        auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!Dialog) return AnswerExportDialog(Seen, Path, Size, Rate);
+        auto* Sizes = Dialog->findChild<QComboBox*>(QStringLiteral("ExportSize"));
+        auto* Rates = Dialog->findChild<QComboBox*>(QStringLiteral("ExportFrameRate"));
+        Seen.Folder = Dialog->directory().absolutePath();
+        Seen.Filter = Dialog->selectedNameFilter();
+        if (Sizes && Rates) {
+            for (int K = 0; K < Sizes->count(); ++K) Seen.Sizes << Sizes->itemText(K);
+            for (int K = 0; K < Rates->count(); ++K) Seen.Rates << Rates->itemText(K);
+            Seen.Size = Sizes->currentText();
+            Seen.Rate = Rates->currentText();
+            if (Size >= 0) Sizes->setCurrentIndex(Size);
+            if (Rate >= 0) Rates->setCurrentIndex(Rate);
+        }
+        if (Path.isEmpty()) return Dialog->reject();
+        const QFileInfo File(Path);
+        Dialog->setDirectory(File.absolutePath());
+        auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        Name->setText(File.fileName());
+        QTest::keyClick(Name, Qt::Key_Return);
+    });
+}
+
+TEST_F(ExportWindow, DialogOffersSizesRatesAndFormatsAndRemembersTheLastExport) {
+    Open(ShortSong());
+    const fs::path Folder = TestDir() / "exports";
+    fs::create_directories(Folder);
+    const fs::path Out = Folder / "sized.webm";
+    fs::remove(Out);
+
+    // The first time: in the song's folder, the view's size at 10 frames a second, MP4.
+    TExportDialogSeen First;
+    AnswerExportDialog(First, QString::fromStdString(Out.string()), 1, 1);
+    QSignalSpy Finished(Command, &TVideoExportCommand::Finished);
+    emit Window->File1->aboutToShow();  // enables the item, as opening the menu does
+    Command->Action()->trigger();
+    ASSERT_TRUE(Command->Running());
+    EXPECT_EQ(First.Folder, QString::fromStdString(TestDir().string()));
+    EXPECT_EQ(First.Filter, QStringLiteral("MP4 video (*.mp4)"));
+    EXPECT_EQ(First.Sizes, (QStringList{"The view's size", "1280 x 720 (HD)",
+                                        "1920 x 1080 (Full HD)", "3840 x 2160 (4K)"}));
+    EXPECT_EQ(First.Rates,
+              (QStringList{"10 frames a second", "30 frames a second", "60 frames a second"}));
+    EXPECT_EQ(First.Size, QStringLiteral("The view's size"));
+    EXPECT_EQ(First.Rate, QStringLiteral("10 frames a second"));
+
+    // Every pass shows its progress under its name, from its start.
+    QStringList Passes;
+    QProgressBar* Bar = Command->Progress()->findChild<QProgressBar*>();
+    ASSERT_NE(Bar, nullptr);
+    QObject::connect(Bar, &QProgressBar::valueChanged, [&](int Value) {
+        if (!Command->Progress()) return;
+        const QString Pass = Command->Progress()->labelText().section(QLatin1Char('\n'), 1);
+        if (Value > 0 && (Passes.isEmpty() || Passes.last() != Pass)) Passes << Pass;
+    });
+    ASSERT_TRUE(Finished.wait(120000));
+    EXPECT_EQ(Finished.at(0).at(1).toString(), QString());
+    ASSERT_GE(Passes.size(), 2) << Passes.join(" | ").toStdString();
+    EXPECT_TRUE(Passes.first().startsWith(QStringLiteral("Measuring the loudness")))
+        << Passes.join(" | ").toStdString();
+    EXPECT_EQ(Passes.last(), QStringLiteral("Rendering pictures and sound"));
+
+    const TDecodedVideo V = DecodeVideo(Out.string());
+    EXPECT_EQ(V.Width, 1280);
+    EXPECT_EQ(V.Height, 720);
+    EXPECT_EQ(V.Pictures.size(), 90u);  // 3 s at 30 frames a second
+
+    // Next time, even in a new window: the last export's folder and choices.
+    Window = std::make_unique<TWindowUnderTest>();
+    Command = Window->findChild<TVideoExportCommand*>(QStringLiteral("VideoExport"));
+    Open(ShortSong());
+    TExportDialogSeen Second;
+    AnswerExportDialog(Second, QString());
+    emit Window->File1->aboutToShow();
+    Command->Action()->trigger();
+    EXPECT_FALSE(Command->Running());
+    EXPECT_EQ(Second.Folder, QString::fromStdString(Folder.string()));
+    EXPECT_EQ(Second.Filter, QStringLiteral("WebM video (*.webm)"));
+    EXPECT_EQ(Second.Size, QStringLiteral("1280 x 720 (HD)"));
+    EXPECT_EQ(Second.Rate, QStringLiteral("30 frames a second"));
+    fs::remove(Out);
+}
+
 TEST_F(ExportWindow, CancelInTheProgressDialogLeavesNoFile) {
     Open(DemoSong());
     const fs::path Out = TestDir() / "cancelled.mp4";
@@ -172,6 +276,9 @@ TEST_F(ExportWindow, ClosingTheWindowCancelsALongExportAndLeavesNoFile) {
 
 int main(int argc, char** argv) {
     setenv("RUVO_SILENT_AUDIO", "1", 1);
+    // Never the user's settings.
+    QTemporaryDir Config;
+    setenv("XDG_CONFIG_HOME", Config.path().toLocal8Bit().constData(), 1);
     TGLSceneViewer::SetDefaultSurfaceFormat();
     QApplication Application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

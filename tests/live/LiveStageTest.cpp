@@ -111,6 +111,7 @@ TEST_F(LiveStage, LiveTicksBuildTheSceneForSeventeenLanesAndGiveTheSongItsOwnBac
     Song.LaneCount = 5;
     Song.LastNote = 0;
     Song.NoteTable.resize(1);
+    Keyboard.Push({0, 60, 100});
     Live.LiveTick();
     Live.LiveTick();  // built once
     EXPECT_EQ(Song.LaneCount, 17);
@@ -118,20 +119,40 @@ TEST_F(LiveStage, LiveTicksBuildTheSceneForSeventeenLanesAndGiveTheSongItsOwnBac
     Live.BeforeSongTick();
     EXPECT_EQ(Song.LaneCount, 5);
     EXPECT_EQ(Inner.Log,
-              (std::vector<std::string>{"enter2/17", "frame2", "frame2", "enter2/5"}));
+              (std::vector<std::string>{"enter2/17", "note2", "frame2", "frame2", "enter2/5"}));
+}
+
+// A stopped song keeps its last picture through live ticks until a live note comes; then the
+// live scene replaces it.
+TEST_F(LiveStage, LiveTicksLeaveAStoppedSongsPictureUntilALiveNoteComes) {
+    Song.LaneCount = 5;
+    Live.LiveTick();
+    Live.LiveTick();
+    EXPECT_EQ(Song.LaneCount, 5);
+    EXPECT_EQ(Inner.Log, std::vector<std::string>{});
+    OwnPort.Push({0, 60, 100});
+    Live.LiveTick();
+    Live.LiveTick();
+    EXPECT_EQ(Inner.Log, (std::vector<std::string>{"enter2/17", "note2", "frame2", "frame2"}));
+    // Played again and stopped again: the same once more.
+    Live.BeforeSongTick();
+    Live.LiveTick();
+    EXPECT_EQ(Song.LaneCount, 5);
+    EXPECT_EQ(Inner.Log.size(), 5u);
 }
 
 TEST_F(LiveStage, ASongOpenedDuringLiveTicksKeepsItsOwnLaneCount) {
     Song.LaneCount = 5;
     Song.LastNote = 0;
     Song.NoteTable.resize(1);
+    Keyboard.Push({0, 60, 100});
     Live.LiveTick();
     // File/Open builds another table whose lane count happens to be the live one.
     Song.LastNote = 41;
     Song.LaneCount = 17;
     Live.BeforeSongTick();
     EXPECT_EQ(Song.LaneCount, 17);
-    EXPECT_EQ(Inner.Log, (std::vector<std::string>{"enter2/17", "frame2"}));
+    EXPECT_EQ(Inner.Log, (std::vector<std::string>{"enter2/17", "note2", "frame2"}));
 }
 
 TEST_F(LiveStage, SongTicksWithoutLiveTicksChangeNothing) {
