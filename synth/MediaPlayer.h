@@ -71,8 +71,13 @@ public:
     // Offline clock only: renders without the limiter (the volume still applies), to measure
     // the synthesizer's own level.
     void SetLimiterBypass(bool Bypass);
-    // Frames by which what is heard lags what the synthesizer rendered; Position accounts for it.
-    int32_t Latency() const { return FLimiter.Latency(); }
+    // Frames by which what is heard lags what the synthesizer rendered: the limiter's delay and
+    // the sound server's latency as it reports it. Position accounts for it.
+    int32_t Latency() const { return FLimiter.Latency() + FEngine.OutputLatency(); }
+    // The sound device in use ("PulseAudio", "ALSA"), empty without one.
+    const char* OutputName() const { return FEngine.OutputName(); }
+    // Audio blocks left silent because a command held the song when the device wanted them.
+    uint64_t BusyBlocks() const { return FBusyBlocks; }
 
     // Offline clock only, with a file open: renders Frames stereo frames through the scheduler,
     // advancing a playing song exactly as the audio callback does.
@@ -124,4 +129,5 @@ private:
     std::atomic<bool> FOpen{false};
     std::atomic<bool> FPlayingFlag{false};  // the scheduler's Playing, readable without the lock
     std::atomic<int32_t> FPositionMs{0};    // Position, readable without the lock
+    std::atomic<uint64_t> FBusyBlocks{0};
 };
