@@ -103,6 +103,7 @@ void TMediaPlayer::RenderLocked(int Frames, int NOut, float** Out) {
 void TMediaPlayer::PublishPositionLocked() {
     // While it plays, the position is that of what leaves the limiter, not of what entered it.
     FPositionMs = FOpen ? FScheduler.PositionMs() : 0;
+    FRenderedMs = FOpen ? FScheduler.MsOfSample(FScheduler.Sample()) : 0;
 }
 
 void TMediaPlayer::CloseFile() {

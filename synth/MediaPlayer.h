@@ -74,6 +74,11 @@ public:
     // Frames by which what is heard lags what the synthesizer rendered: the limiter's delay and
     // the sound server's latency as it reports it. Position accounts for it.
     int32_t Latency() const { return FLimiter.Latency() + FEngine.OutputLatency(); }
+    // The part of Latency that is the sound device's: as its server reports it, with the
+    // block being rendered; 0 for outputs that do not tell.
+    int32_t OutputLatency() const { return FEngine.OutputLatency(); }
+    // The position of the last sample rendered, ahead of Position by what the output still holds.
+    int32_t RenderedMs() const { return FRenderedMs; }
     // The sound device in use ("PulseAudio", "ALSA"), empty without one.
     const char* OutputName() const { return FEngine.OutputName(); }
     // Audio blocks left silent because a command held the song when the device wanted them.
@@ -129,5 +134,6 @@ private:
     std::atomic<bool> FOpen{false};
     std::atomic<bool> FPlayingFlag{false};  // the scheduler's Playing, readable without the lock
     std::atomic<int32_t> FPositionMs{0};    // Position, readable without the lock
+    std::atomic<int32_t> FRenderedMs{0};
     std::atomic<uint64_t> FBusyBlocks{0};
 };
