@@ -68,23 +68,29 @@ TRecordingCheck CheckRecording(std::span<const int16_t> Render, std::span<const 
     while (To > From && Rec[size_t(To - 1)] < kSilent) --To;
     if (To - From < 2) return Check;
     const std::span<const float> Heard(Rec.data() + From, size_t(To - From));
+    for (size_t I = 0, Run = 0; I < Heard.size(); ++I) {
+        Run = Heard[I] < kSilent ? Run + 1 : 0;
+        Check.LongestSilenceMs = std::max(Check.LongestSilenceMs, int32_t(Run) * kBlockMs);
+    }
 
-    // The recording's first sound is the render's first, give or take the start of a note
-    // below the silence line: take the offset, near there, where the loudness matches best.
-    const std::ptrdiff_t Guess = FirstSounding(Ref);
-    std::ptrdiff_t Offset = Guess;
-    double Best = -2;
-    for (std::ptrdiff_t O = std::max<std::ptrdiff_t>(0, Guess - 50); O <= Guess + 50; ++O) {
-        if (O >= std::ptrdiff_t(Ref.size())) break;
-        const double C = Correlation(Heard, std::span<const float>(Ref).subspan(size_t(O)));
-        if (C > Best) Best = C, Offset = O;
+    // Where in the render the recording falls: the offset where the loudness matches best.
+    Check.EnvelopeCorrelation = -2;
+    std::ptrdiff_t Offset = 0;
+    const std::vector<float> HeardLoudness = Smoothed(Heard);
+    const std::vector<float> RefLoudness = Smoothed(Ref);
+    // The whole recording lies within the render (unless it is the longer one): a short overlap
+    // at the render's end would match anything.
+    const std::ptrdiff_t Last = std::max<std::ptrdiff_t>(0, std::ptrdiff_t(Ref.size() - Heard.size()));
+    for (std::ptrdiff_t O = 0; O <= Last; ++O) {
+        const double C =
+            Correlation(HeardLoudness, std::span<const float>(RefLoudness).subspan(size_t(O)));
+        if (C > Check.EnvelopeCorrelation) Check.EnvelopeCorrelation = C, Offset = O;
     }
     const std::span<const float> Song =
         std::span<const float>(Ref).subspan(size_t(Offset)).first(
             std::min(Heard.size(), Ref.size() - size_t(Offset)));
     Check.Blocks = int32_t(Song.size());
     Check.OffsetMs = int32_t(Offset * kBlockMs);
-    Check.EnvelopeCorrelation = Correlation(Smoothed(Heard.first(Song.size())), Smoothed(Song));
 
     int32_t Run = 0;
     for (size_t I = 0; I <= Song.size(); ++I) {

@@ -57,6 +57,8 @@ TEST_P(RecordingCheckTest, FindsTheDropoutsAndClippingAndFollowsTheLoudness) {
     EXPECT_EQ(C.OffsetMs, 0);
     EXPECT_EQ(C.DropoutsMs.size(), GetParam().Dropouts);
     EXPECT_NEAR(C.LongestDropoutMs, GetParam().LongestMs, 10);
+    // The song's own rest is a silence too, but no dropout.
+    EXPECT_NEAR(C.LongestSilenceMs, std::max(GetParam().LongestMs, 300), 10);
     EXPECT_EQ(C.ClippedSamples, GetParam().Clipped);
     EXPECT_GE(C.EnvelopeCorrelation, 0.9);
 }
@@ -73,6 +75,16 @@ const TCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RecordingCheckTest, testing::ValuesIn(kCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(RecordingCheck, FindsWhereARecordingStartedWhileTheSongPlayed) {
+    const std::vector<int16_t> Render = Song();
+    std::vector<int16_t> Recording(Render.begin() + 2 * Frame(2.5), Render.begin() + 2 * Frame(4.5));
+    Silence(Recording, 1.0, 0.08);
+    const TRecordingCheck C = CheckRecording(Render, Recording, kRate);
+    EXPECT_EQ(C.OffsetMs, 2500);
+    EXPECT_EQ(C.DropoutsMs, std::vector<int32_t>{80});
+    EXPECT_EQ(C.LongestSilenceMs, 80);
+}
 
 TEST(RecordingCheck, ASongThatDoesNotFollowTheRenderCorrelatesPoorly) {
     const std::vector<int16_t> Render = Song();

@@ -1,10 +1,13 @@
-// recording_check RENDER.wav RECORDING.wav: compares a recording of what was heard with the
-// offline render of the song (16-bit stereo WAV files of one rate). Prints the figures; exits
-// 1 when the sound dropped out for 50 ms or more, the loudness follows the render worse than
-// a correlation of 0.9, or a sample clipped; 2 when a file cannot be read.
+// recording_check [--dropouts-up-to MS] RENDER.wav RECORDING.wav: compares a recording of what
+// was heard with the offline render of the song (16-bit stereo WAV files of one rate). Prints
+// the figures; exits 1 when the sound dropped out for 50 ms or more, the loudness follows the
+// render worse than a correlation of 0.9, or a sample clipped; 2 when a file cannot be read.
+// With --dropouts-up-to, silences up to MS long pass, the song's own rests among them (the
+// song runs late of the render after each dropout, so nothing else is compared).
 #include <sndfile.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,8 +34,14 @@ bool ReadStereo(const char* Path, std::vector<int16_t>& Samples, int& Rate) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+    int32_t AllowedMs = -1;
+    if (Argc == 5 && std::string(Argv[1]) == "--dropouts-up-to") {
+        AllowedMs = std::atoi(Argv[2]);
+        Argv += 2;
+        Argc -= 2;
+    }
     if (Argc != 3) {
-        std::fprintf(stderr, "usage: recording_check RENDER.wav RECORDING.wav\n");
+        std::fprintf(stderr, "usage: recording_check [--dropouts-up-to MS] RENDER.wav RECORDING.wav\n");
         return 2;
     }
     std::vector<int16_t> Render, Recording;
@@ -48,11 +57,13 @@ int main(int Argc, char** Argv) {
     std::string Dropouts;
     for (int32_t Ms : C.DropoutsMs) Dropouts += " " + std::to_string(Ms);
     std::printf("compared %.1f s from %.2f s of the render: %zu dropouts of 50 ms or more "
-                "(ms:%s), longest %d ms; envelope correlation %.3f; %lld clipped samples\n",
+                "(ms:%s), longest %d ms; longest silence %d ms; envelope correlation %.3f; %lld clipped "
+                "samples\n",
                 C.Blocks / 100.0, C.OffsetMs / 1000.0, C.DropoutsMs.size(),
-                Dropouts.empty() ? " none" : Dropouts.c_str(), C.LongestDropoutMs,
+                Dropouts.empty() ? " none" : Dropouts.c_str(), C.LongestDropoutMs, C.LongestSilenceMs,
                 C.EnvelopeCorrelation, (long long)C.ClippedSamples);
-    const bool Good = C.Blocks > 0 && C.DropoutsMs.empty() && C.EnvelopeCorrelation >= 0.9 &&
-                      C.ClippedSamples == 0;
+    const bool Good = C.Blocks > 0 && C.ClippedSamples == 0 &&
+                      (AllowedMs < 0 ? C.DropoutsMs.empty() && C.EnvelopeCorrelation >= 0.9
+                                     : C.LongestSilenceMs <= AllowedMs);
     return Good ? 0 : 1;
 }
