@@ -17,6 +17,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg  # video export; ffprobe in tests
   librtmidi-dev jackd2  # MIDI devices; JACK's dummy driver in tests
   libebur128-dev sox  # loudness of rendered files
+  libpulse-dev pulseaudio pulseaudio-utils libsndfile1-dev stress-ng fluidsynth  # sound server's stream; its tests and bench/dropout
   desktop-file-utils appstream  # validating the installed desktop files
 )
 
