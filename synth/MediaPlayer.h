@@ -24,6 +24,7 @@
 // thread and shares the scheduler state under a mutex. Its parts: EventScheduler (which event
 // goes out at which sample), SynthEngine (the synthesizer and the clock that renders it),
 // SoundFontLoader and ChosenSoundFont (loading fonts), PresetPins (no load while rendering).
+// SoundThreads.h says which thread owns what and the order of the locks.
 class TMediaPlayer : public TSequencer {
 public:
     explicit TMediaPlayer(TMediaPlayerOptions Options = {});
