@@ -9,7 +9,8 @@
 // - Engine start-up (TSynthEngine::Run): creates the first synthesizer, loads the SoundFont,
 //   pins the reset presets, opens the output; done before Open returns.
 // - Song pinner (TMediaPlayer::FPinner): loads the open song's presets; Play and seeks join it.
-// - Live pinner (TSynthEngine::LivePinLoop): loads the presets live program changes select.
+// - Live pinner (TSynthEngine::LivePinLoop): loads the presets live program changes select;
+//   started by the first one that waits, so players without live input never start it.
 // - SoundFont chooser (TChosenSoundFont): loads a chosen font into a synthesizer of its own.
 // - MIDI input (RtMidi's thread): PlayLive.
 // - Sound device (TPulseOutput's thread, or FluidSynth's ALSA driver thread): renders the song.

@@ -118,7 +118,6 @@ void TSynthEngine::Run() {
             Pin(ResetPresets());
         }
         FLiveReady = true;
-        FLivePinner = std::thread(&TSynthEngine::LivePinLoop, this);
         StartClock();
     }
     std::lock_guard<std::mutex> Lock(FReadyLock);
@@ -226,12 +225,15 @@ void TSynthEngine::PlayLive(const TScheduledEvent& E) {
     // thread must not wait for a whole block to be rendered. The live lock keeps the
     // synthesizer from being swapped away meanwhile.
     std::lock_guard<std::mutex> Live(FLiveLock);
-    if (!FLiveReady) return;
+    if (!FLiveReady || FLiveStop) return;
     if (FLiveGate.MayPass(E, IsProgramChange(E) ? LiveSelection(E) : TPreset{})) {
         SendToSynth(FSynth, E);
         return;
     }
     FLiveGate.Queue(E);
+    // The pinning thread starts with the first preset live input waits for: players without
+    // live input (the offline render, video export) never start it.
+    if (!FLivePinner.joinable()) FLivePinner = std::thread(&TSynthEngine::LivePinLoop, this);
     FLiveWaiting.notify_one();
 }
 

@@ -130,5 +130,7 @@ private:
     // Held by the live pinning thread from a pin to the send of its message, and by Replace:
     // the synthesizer stays the same meanwhile. Taken before FLiveLock.
     std::mutex FLivePinLock;
-    std::thread FLivePinner;  // started with the synthesizer, joined by BeginShutdown
+    // Started under FLiveLock by the first message that waits for a pin; joined by
+    // BeginShutdown once FLiveStop keeps any more from starting it.
+    std::thread FLivePinner;
 };
