@@ -4,7 +4,8 @@
 # our own, idle, beside four busy loops, beside stress-ng's CPU and disk load, and stopped for
 # 100 ms every 2 s; the sink's monitor is recorded and compared with the offline render.
 # Prints one row per run: dropouts (50 ms or more where the render sounds) per minute, the
-# longest, and the envelope correlation.
+# longest, and the envelope correlation; for ruvo-position (the sequencer without the window)
+# also the stalls of the position the pictures follow.
 #
 #   bench/dropout/dropout_bench.sh BUILD_BIN_DIR [SECONDS] [PLAYERS...]   (needs a display)
 # Players and load run on CPUs 0 and 1 (RUVO_BENCH_CPUS), as user RUVO_BENCH_USER if set (as
@@ -13,7 +14,7 @@ set -uo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 SRC=$(cd "$HERE/../.." && pwd)
 BIN=$(cd "$1" && pwd); SECS=${2:-20}; shift $(( $# >= 2 ? 2 : 1 ))
-PLAYERS=${*:-ruvo paplay fluidsynth-alsa fluidsynth-pulse}
+PLAYERS=${*:-ruvo ruvo-position paplay fluidsynth-alsa fluidsynth-pulse}
 WORK=$(mktemp -d /tmp/ruvo-dropout-XXXX); chmod 755 "$WORK"
 source "$SRC/tools/pulse-server.sh"
 trap 'pulse_stop; rm -rf "$WORK"' EXIT
@@ -33,7 +34,9 @@ for PLAYER in $PLAYERS; do
     LONG=$(sed -n 's/.*longest \([0-9]*\) ms;.*/\1/p' <<<"$LINE")
     CORR=$(sed -n 's/.*correlation \([-0-9.]*\);.*/\1/p' <<<"$LINE")
     DUR=$(sed -n 's/^compared \([0-9.]*\) s.*/\1/p' <<<"$LINE")
-    printf '%-18s %-7s %8s %9.1f %6s ms %12s\n' "$PLAYER" "$LOAD" "$DUR" \
-      "$(echo "${N:-0} * 60 / ${DUR:-1}" | bc -l)" "${LONG:-?}" "${CORR:-?}"
+    printf '%-18s %-7s %8s %9.1f %6s ms %12s  %s\n' "$PLAYER" "$LOAD" "$DUR" \
+      "$(echo "${N:-0} * 60 / ${DUR:-1}" | bc -l)" "${LONG:-?}" "${CORR:-?}" \
+      "$(cat "$WORK/rec.wav.txt" 2>/dev/null)"
+    rm -f "$WORK/rec.wav.txt"
   done
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Usage: measure-one.sh PLAYER LOAD SECONDS OUT.wav   (with pulse-server.sh's server running)
 # Records the null sink's monitor while PLAYER plays beside LOAD.
-# PLAYER: ruvo | paplay | fluidsynth-alsa | fluidsynth-pulse
+# PLAYER: ruvo | ruvo-position (the sequencer alone, its position's stalls into OUT.wav.txt) |
+#   paplay | fluidsynth-alsa | fluidsynth-pulse
 # LOAD: idle | busy4 (four busy loops) | stress (stress-ng's CPU and disk load) | stalls (the
 # player stopped for 100 ms every 2 s: an underrun made on purpose, to see the recovery)
 # Players and load run on two CPUs (RUVO_BENCH_CPUS), the desktop the dropouts were seen on: on a
@@ -24,6 +25,7 @@ REC=$!
 sleep 0.3
 case $PLAYER in
   ruvo) on_cpus "$RUVO_BIN/ruvo" --play "$SONG" >/dev/null 2>&1 & P=$! ;;
+  ruvo-position) on_cpus "$RUVO_BIN/position_stall_bench" "$((SECS + 3))" >"$OUT.txt" & P=$! ;;
   paplay) on_cpus paplay "${SONG%.mid}.wav" & P=$! ;;
   fluidsynth-alsa) on_cpus fluidsynth -ni -q -a alsa -g 0.5 "$SOUNDFONT" "$SONG" >/dev/null 2>&1 & P=$! ;;
   fluidsynth-pulse) on_cpus fluidsynth -ni -q -a pulseaudio -g 0.5 "$SOUNDFONT" "$SONG" >/dev/null 2>&1 & P=$! ;;
@@ -42,6 +44,7 @@ if [ "$LOAD" = stalls ]; then
 else
   sleep "$SECS"
 fi
-kill "$P" 2>/dev/null; wait "$P" 2>/dev/null
+[ "$PLAYER" = ruvo-position ] || kill "$P" 2>/dev/null
+wait "$P" 2>/dev/null
 stop_all
 kill "$REC"; wait "$REC" 2>/dev/null
