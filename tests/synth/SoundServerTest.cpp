@@ -1,5 +1,5 @@
-// The player through a real sound server (the test command starts a PulseAudio server of its
-// own): the position follows what is heard, lagging what was rendered by the latency the
+// The player through a real sound server (sound_server_test.sh starts a PulseAudio server of
+// the test's own): the position follows what is heard, lagging what was rendered by the latency the
 // server reports, however large the server makes it.
 #include <gtest/gtest.h>
 
@@ -46,19 +46,24 @@ TEST_P(SoundServerLatencyTest, PositionLagsTheRenderedSongByTheServersLatency) {
     Player.Play();
     for (int I = 0; I < 2000 && Player.Position() < 1000; ++I) std::this_thread::sleep_for(5ms);
     ASSERT_GE(Player.Position(), 1000) << "the song does not advance through the server";
-    // Both figures come from one render; a read between two renders sees one of them newer.
-    std::vector<int32_t> Lags;
-    for (int I = 0; I < 21; ++I) {
-        Lags.push_back(Player.RenderedMs() - Player.Position());
+    // Lag and latency come from one render; a read between two renders sees one of them newer,
+    // and the server's figure moves by a period as the buffer fills: medians of many reads.
+    const auto Ms = [&](int32_t Frames) { return Frames * 1000 / Player.SampleRate(); };
+    std::vector<int32_t> Lead, Server;
+    for (int I = 0; I < 41; ++I) {
+        const int32_t Counted = Ms(Player.Latency()), Output = Ms(Player.OutputLatency());
+        Lead.push_back(Player.RenderedMs() - Player.Position() - Counted);
+        Server.push_back(Output - 10);  // the 10 ms block being rendered is counted with it
         std::this_thread::sleep_for(7ms);
     }
-    std::nth_element(Lags.begin(), Lags.begin() + 10, Lags.end());
-    const int32_t Lag = Lags[10];
-    const auto Ms = [&](int32_t Frames) { return Frames * 1000 / Player.SampleRate(); };
+    const auto Median = [](std::vector<int32_t> V) {
+        std::nth_element(V.begin(), V.begin() + V.size() / 2, V.end());
+        return V[V.size() / 2];
+    };
     // The lag is the latency the player counts: the limiter's and the output's ...
-    EXPECT_NEAR(Lag, Ms(Player.Latency()), 10);
-    // ... and the output's is what the server reports, with the 10 ms block being rendered.
-    EXPECT_NEAR(Ms(Player.OutputLatency()) - 10, GetParam().ServerMs, 10);
+    EXPECT_NEAR(Median(Lead), 0, 10);
+    // ... and the output's is what the server reports.
+    EXPECT_NEAR(Median(Server), GetParam().ServerMs, 10);
     Player.Stop();
 }
 
