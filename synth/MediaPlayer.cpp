@@ -89,14 +89,20 @@ int TMediaPlayer::AudioCallback(void* Data, int Len, int NFx, float* Fx[], int N
     (void)NFx;
     (void)Fx;
     auto* Self = static_cast<TMediaPlayer*>(Data);
-    std::lock_guard<std::mutex> Lock(Self->FLock);
+    // The sound device never waits for the GUI thread: while a command holds the song, this
+    // block stays silent (the driver hands it zeroed) and the song does not advance.
+    std::unique_lock<std::mutex> Lock(Self->FLock, std::try_to_lock);
+    if (!Lock) {
+        Self->FBusyBlocks.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
     Self->RenderLocked(Len, NOut, Out);
     return 0;  // FLUID_OK
 }
 
 void TMediaPlayer::RenderLocked(int Frames, int NOut, float** Out) {
     TSynthOutput Synth(FEngine.Synth(), NOut, Out);
-    FScheduler.Render(Frames, FLimiter.Latency(), Synth);
+    FScheduler.Render(Frames, Latency(), Synth);
     FPlayingFlag = FScheduler.Playing();
     // Every output, the sound card's, the silent clock's and the offline one, is limited.
     if (NOut >= 2) FLimiter.Process(Out[0], Out[1], Frames);
@@ -107,6 +113,7 @@ void TMediaPlayer::PublishPositionLocked() {
     // While it plays, the position is that of what leaves the limiter, not of what entered it.
     FPositionMs = FOpen ? FScheduler.PositionMs() : 0;
     FLoopJumps = FScheduler.LoopJumps();
+    FRenderedMs = FOpen ? FScheduler.MsOfSample(FScheduler.Sample()) : 0;
 }
 
 void TMediaPlayer::CloseFile() {

@@ -24,6 +24,7 @@
 // thread and shares the scheduler state under a mutex. Its parts: EventScheduler (which event
 // goes out at which sample), SynthEngine (the synthesizer and the clock that renders it),
 // SoundFontLoader and ChosenSoundFont (loading fonts), PresetPins (no load while rendering).
+// SoundThreads.h says which thread owns what and the order of the locks.
 class TMediaPlayer : public TSequencer {
 public:
     explicit TMediaPlayer(TMediaPlayerOptions Options = {});
@@ -77,8 +78,18 @@ public:
     // Offline clock only: renders without the limiter (the volume still applies), to measure
     // the synthesizer's own level.
     void SetLimiterBypass(bool Bypass);
-    // Frames by which what is heard lags what the synthesizer rendered; Position accounts for it.
-    int32_t Latency() const { return FLimiter.Latency(); }
+    // Frames by which what is heard lags what the synthesizer rendered: the limiter's delay and
+    // the sound server's latency as it reports it. Position accounts for it.
+    int32_t Latency() const { return FLimiter.Latency() + FEngine.OutputLatency(); }
+    // The part of Latency that is the sound device's: as its server reports it, with the
+    // block being rendered; 0 for outputs that do not tell.
+    int32_t OutputLatency() const { return FEngine.OutputLatency(); }
+    // The position of the last sample rendered, ahead of Position by what the output still holds.
+    int32_t RenderedMs() const { return FRenderedMs; }
+    // The sound device in use ("PulseAudio", "ALSA"), empty without one.
+    const char* OutputName() const { return FEngine.OutputName(); }
+    // Audio blocks left silent because a command held the song when the device wanted them.
+    uint64_t BusyBlocks() const { return FBusyBlocks; }
 
     // Offline clock only, with a file open: renders Frames stereo frames through the scheduler,
     // advancing a playing song exactly as the audio callback does.
@@ -135,4 +146,6 @@ private:
     std::atomic<bool> FPlayingFlag{false};  // the scheduler's Playing, readable without the lock
     std::atomic<int32_t> FPositionMs{0};    // Position, readable without the lock
     std::atomic<uint32_t> FLoopJumps{0};
+    std::atomic<int32_t> FRenderedMs{0};
+    std::atomic<uint64_t> FBusyBlocks{0};
 };

@@ -14,6 +14,7 @@
 #include <alsa/asoundlib.h>
 #endif
 
+#include "audio/PulseOutput.h"
 #include "control/MciError.h"
 #include "synth/SoundFontLoader.h"
 #include "synth/SynthOutput.h"
@@ -44,6 +45,12 @@ fluid_audio_driver_t* OpenSoundDevice(fluid_settings_t* Settings, fluid_audio_fu
     snd_lib_error_set_handler(nullptr);
 #endif
     return Driver;
+}
+
+// RUVO_AUDIO_OUTPUT=pulseaudio|alsa takes that output only; unset, every one in turn.
+bool OutputWanted(const char* Name) {
+    const char* Env = std::getenv("RUVO_AUDIO_OUTPUT");
+    return !Env || !*Env || std::strcmp(Env, Name) == 0;
 }
 
 }  // namespace
@@ -82,6 +89,7 @@ void TSynthEngine::BeginShutdown() {
 void TSynthEngine::StopRendering() {
     if (FDriver) delete_fluid_audio_driver(FDriver);
     FDriver = nullptr;
+    FPulse.reset();
     {
         std::lock_guard<std::mutex> Lock(FSilentLock);
         FSilentStop = true;
@@ -110,7 +118,6 @@ void TSynthEngine::Run() {
             Pin(ResetPresets());
         }
         FLiveReady = true;
-        FLivePinner = std::thread(&TSynthEngine::LivePinLoop, this);
         StartClock();
     }
     std::lock_guard<std::mutex> Lock(FReadyLock);
@@ -124,8 +131,7 @@ void TSynthEngine::StartClock() {
     const char* Env = std::getenv("RUVO_SILENT_AUDIO");
     const bool Forced = Env && std::strcmp(Env, "1") == 0;
     if (FOptions.Clock == TAudioClock::Device && !Forced) {
-        FDriver = OpenSoundDevice(FSettings, FRender, FRenderData);
-        if (FDriver) {
+        if (OpenOutput()) {
             FDeviceClock = true;
             return;
         }
@@ -133,6 +139,29 @@ void TSynthEngine::StartClock() {
     }
     FSilentClock = true;
     FSilentThread = std::thread(&TSynthEngine::SilentClockLoop, this);
+}
+
+bool TSynthEngine::OpenOutput() {
+    // The desktop's sound server first, through its own interface: through ALSA's plugin for
+    // it, an underrun on a busy desktop silenced us for about two seconds (bench/dropout).
+#ifdef RUVO_HAVE_PULSE
+    if (OutputWanted("pulseaudio")) {
+        FPulse = TPulseOutput::Open(FSampleRate, FRender, FRenderData, FOutputLatency);
+        if (FPulse) {
+            FOutputName = "PulseAudio";
+            return true;
+        }
+    }
+#endif
+    if (OutputWanted("alsa")) {
+        fluid_settings_setstr(FSettings, "audio.driver", "alsa");
+        FDriver = OpenSoundDevice(FSettings, FRender, FRenderData);
+        if (FDriver) {
+            FOutputName = "ALSA";
+            return true;
+        }
+    }
+    return false;
 }
 
 void TSynthEngine::Wait() {
@@ -196,12 +225,15 @@ void TSynthEngine::PlayLive(const TScheduledEvent& E) {
     // thread must not wait for a whole block to be rendered. The live lock keeps the
     // synthesizer from being swapped away meanwhile.
     std::lock_guard<std::mutex> Live(FLiveLock);
-    if (!FLiveReady) return;
+    if (!FLiveReady || FLiveStop) return;
     if (FLiveGate.MayPass(E, IsProgramChange(E) ? LiveSelection(E) : TPreset{})) {
         SendToSynth(FSynth, E);
         return;
     }
     FLiveGate.Queue(E);
+    // The pinning thread starts with the first preset live input waits for: players without
+    // live input (the offline render, video export) never start it.
+    if (!FLivePinner.joinable()) FLivePinner = std::thread(&TSynthEngine::LivePinLoop, this);
     FLiveWaiting.notify_one();
 }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 struct _fluid_audio_driver_t;
+class TPulseOutput;
 
 // The synthesizer with its SoundFont, and the clock that drives its rendering: the sound
 // device's driver, our silent thread, or nothing (offline). It starts on a thread of its own,
@@ -49,6 +51,11 @@ public:
     // The synthesizer in use: the renderer's, under the player's song lock, once Wait returned.
     _fluid_synth_t* Synth() const { return FSynth; }
     bool DeviceClock() const { return FDeviceClock; }
+    // The sound device's name ("PulseAudio", "JACK", "ALSA"); empty without one.
+    const char* OutputName() const { return FOutputName; }
+    // Frames by which what is heard lags the end of the block being rendered, as the sound
+    // server reports it; 0 where the output does not tell.
+    int32_t OutputLatency() const { return FOutputLatency; }
     bool SilentClock() const { return FSilentClock; }
 
     // Cuts every voice at once, if the synthesizer exists.
@@ -76,6 +83,8 @@ public:
 private:
     void Run();
     void StartClock();
+    // Opens the sound device's output, rendering through FRender; false when none answers.
+    bool OpenOutput();
     void SilentClockLoop();
     void LivePinLoop();
     // The preset a live program change selects on its channel now; with FLiveLock held.
@@ -96,6 +105,9 @@ private:
     _fluid_hashtable_t* FSettings = nullptr;
     _fluid_synth_t* FSynth = nullptr;
     _fluid_audio_driver_t* FDriver = nullptr;
+    std::unique_ptr<TPulseOutput> FPulse;
+    std::atomic<const char*> FOutputName{""};
+    std::atomic<int32_t> FOutputLatency{0};  // written by the output's thread
     std::atomic<bool> FShuttingDown{false};
     std::atomic<bool> FDeviceClock{false};
     std::atomic<bool> FSilentClock{false};
@@ -118,5 +130,7 @@ private:
     // Held by the live pinning thread from a pin to the send of its message, and by Replace:
     // the synthesizer stays the same meanwhile. Taken before FLiveLock.
     std::mutex FLivePinLock;
-    std::thread FLivePinner;  // started with the synthesizer, joined by BeginShutdown
+    // Started under FLiveLock by the first message that waits for a pin; joined by
+    // BeginShutdown once FLiveStop keeps any more from starting it.
+    std::thread FLivePinner;
 };

@@ -18,6 +18,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core  # the song's words on exported pictures
   librtmidi-dev jackd2  # MIDI devices; JACK's dummy driver in tests
   libebur128-dev sox  # loudness of rendered files
+  libpulse-dev pulseaudio pulseaudio-utils libsndfile1-dev stress-ng fluidsynth  # sound server's stream; its tests and bench/dropout
   desktop-file-utils appstream  # validating the installed desktop files
   file lintian  # the Debian package: its library dependencies, and checking it
 )

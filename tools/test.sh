@@ -22,7 +22,9 @@ fi
 XVFB_PID=""
 WM_PID=""
 JACK_PID=""
+source tools/pulse-server.sh
 cleanup() {
+  pulse_stop
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   [ -n "$JACK_PID" ] && kill "$JACK_PID" 2>/dev/null || true
@@ -79,6 +81,8 @@ jackd --realtime --sync --timeout 2000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 441
   >/dev/null 2>&1 &
 JACK_PID=$!
 jack_wait -w -t 10 >/dev/null 2>&1 || echo "JACK did not start: the MIDI device tests skip"
+# The sound plays through a PulseAudio server of our own with a null sink, as on a desktop.
+pulse_start || echo "$PULSE_SERVER_ERROR: the sound server tests skip"
 
 status=0
 step "Fuzzing the MIDI reader, note table and schedule (bounded)"

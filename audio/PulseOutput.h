@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+struct pa_simple;
+
+// Sound through the desktop's sound server (PulseAudio, or PipeWire's PulseAudio service): a
+// playback stream of our own, fed by a thread of its own that renders one period at a time.
+// Chosen over ALSA's PulseAudio plugin, whose recovery from an underrun on a busy desktop
+// kept the sound off for about two seconds each time (see bench/dropout).
+class TPulseOutput {
+public:
+    // A driver-style callback: fills Out[0..NOut) with Len frames (the buffers come zeroed);
+    // FluidSynth's fluid_audio_func_t, so that one callback serves every output.
+    using TRenderFunc = int (*)(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]);
+
+    // Connects to the server; null, at once, when none answers. Latency receives, after every
+    // period, the frames by which what is heard lags the end of the next period rendered: the
+    // period itself and what the server reports queued before it (its buffer and the sink's).
+    static std::unique_ptr<TPulseOutput> Open(int32_t SampleRate, TRenderFunc Render, void* Data,
+                                              std::atomic<int32_t>& Latency);
+    // Stops the thread (within a period) and closes the stream.
+    ~TPulseOutput();
+    TPulseOutput(const TPulseOutput&) = delete;
+    TPulseOutput& operator=(const TPulseOutput&) = delete;
+
+private:
+    TPulseOutput(pa_simple* Stream, int32_t SampleRate, int Period, TRenderFunc Render, void* Data,
+                 std::atomic<int32_t>& Latency);
+    void Run();
+
+    pa_simple* const FStream;
+    const int32_t FSampleRate;
+    const int FPeriod;  // frames per write
+    const TRenderFunc FRender;
+    void* const FData;
+    std::vector<float> FLeft, FRight, FInterleaved;  // allocated once, used by the thread only
+    std::atomic<int32_t>& FLatency;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
