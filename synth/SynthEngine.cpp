@@ -14,6 +14,7 @@
 #include <alsa/asoundlib.h>
 #endif
 
+#include "audio/JackOutput.h"
 #include "audio/PulseOutput.h"
 #include "control/MciError.h"
 #include "synth/SoundFontLoader.h"
@@ -47,7 +48,7 @@ fluid_audio_driver_t* OpenSoundDevice(fluid_settings_t* Settings, fluid_audio_fu
     return Driver;
 }
 
-// RUVO_AUDIO_OUTPUT=pulseaudio|alsa takes that output only; unset, every one in turn.
+// RUVO_AUDIO_OUTPUT=pulseaudio|jack|alsa takes that output only; unset, every one in turn.
 bool OutputWanted(const char* Name) {
     const char* Env = std::getenv("RUVO_AUDIO_OUTPUT");
     return !Env || !*Env || std::strcmp(Env, Name) == 0;
@@ -90,6 +91,7 @@ void TSynthEngine::StopRendering() {
     if (FDriver) delete_fluid_audio_driver(FDriver);
     FDriver = nullptr;
     FPulse.reset();
+    FJack.reset();
     {
         std::lock_guard<std::mutex> Lock(FSilentLock);
         FSilentStop = true;
@@ -149,6 +151,16 @@ bool TSynthEngine::OpenOutput() {
         FPulse = TPulseOutput::Open(FSampleRate, FRender, FRenderData, FOutputLatency);
         if (FPulse) {
             FOutputName = "PulseAudio";
+            return true;
+        }
+    }
+#endif
+    // Then a JACK server's own client: ALSA's device is usually the JACK server's, and busy.
+#ifdef RUVO_HAVE_JACK
+    if (OutputWanted("jack")) {
+        FJack = TJackOutput::Open(FSampleRate, FRender, FRenderData, FOutputLatency);
+        if (FJack) {
+            FOutputName = "JACK";
             return true;
         }
     }

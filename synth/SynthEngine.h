@@ -19,6 +19,7 @@ struct _fluid_hashtable_t;
 struct _fluid_synth_t;
 struct _fluid_audio_driver_t;
 class TPulseOutput;
+class TJackOutput;
 
 // The synthesizer with its SoundFont, and the clock that drives its rendering: the sound
 // device's driver, our silent thread, or nothing (offline). It starts on a thread of its own,
@@ -106,6 +107,7 @@ private:
     _fluid_synth_t* FSynth = nullptr;
     _fluid_audio_driver_t* FDriver = nullptr;
     std::unique_ptr<TPulseOutput> FPulse;
+    std::unique_ptr<TJackOutput> FJack;
     std::atomic<const char*> FOutputName{""};
     std::atomic<int32_t> FOutputLatency{0};  // written by the output's thread
     std::atomic<bool> FShuttingDown{false};
