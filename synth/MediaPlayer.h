@@ -86,7 +86,7 @@ public:
     int32_t OutputLatency() const { return FEngine.OutputLatency(); }
     // The position of the last sample rendered, ahead of Position by what the output still holds.
     int32_t RenderedMs() const { return FRenderedMs; }
-    // The sound device in use ("PulseAudio", "ALSA"), empty without one.
+    // The sound device in use ("PulseAudio", "JACK", "ALSA"), empty without one.
     const char* OutputName() const { return FEngine.OutputName(); }
     // Audio blocks left silent because a command held the song when the device wanted them.
     uint64_t BusyBlocks() const { return FBusyBlocks; }

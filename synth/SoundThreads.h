@@ -13,7 +13,8 @@
 //   started by the first one that waits, so players without live input never start it.
 // - SoundFont chooser (TChosenSoundFont): loads a chosen font into a synthesizer of its own.
 // - MIDI input (RtMidi's thread): PlayLive.
-// - Sound device (TPulseOutput's thread, or FluidSynth's ALSA driver thread): renders the song.
+// - Sound device (TPulseOutput's thread, JACK's process thread for TJackOutput, or FluidSynth's
+//   ALSA driver thread): renders the song.
 //   Never waits: it try-locks the song and leaves its block silent when a command holds it; it
 //   allocates nothing and reads no file. It still enters FluidSynth's own lock in each call,
 //   which the pinners hold while a preset's samples load (a few milliseconds, lock_wait_bench).

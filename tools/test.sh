@@ -82,7 +82,8 @@ jackd --realtime --sync --timeout 2000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 441
 JACK_PID=$!
 jack_wait -w -t 10 >/dev/null 2>&1 || echo "JACK did not start: the MIDI device tests skip"
 # The sound plays through a PulseAudio server of our own with a null sink, as on a desktop.
-pulse_start || echo "$PULSE_SERVER_ERROR: the sound server tests skip"
+# Without it the players keep off the MIDI tests' JACK server (jack_sound_test asks for it).
+pulse_start || { echo "$PULSE_SERVER_ERROR: the sound server tests skip"; export RUVO_AUDIO_OUTPUT=alsa; }
 
 status=0
 step "Fuzzing the MIDI reader, note table and schedule (bounded)"
