@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/DeviceRender.h"
+
 struct _jack_client;
 struct _jack_port;
 
@@ -11,9 +13,7 @@ struct _jack_port;
 // server's playback ports, rendered in JACK's process callback (JACK's own real-time thread).
 class TJackOutput {
 public:
-    // A driver-style callback: fills Out[0..NOut) with Len frames (the buffers come zeroed);
-    // FluidSynth's fluid_audio_func_t, so that one callback serves every output.
-    using TRenderFunc = int (*)(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]);
+    using TRenderFunc = TDeviceRender;
 
     // Connects to a running server (never starts one); null, at once, when none answers or it
     // runs at another rate than SampleRate. Latency receives, every period, the frames by which

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/DeviceRender.h"
+
 struct pa_simple;
 
 // Sound through the desktop's sound server (PulseAudio, or PipeWire's PulseAudio service): a
@@ -14,9 +16,7 @@ struct pa_simple;
 // kept the sound off for about two seconds each time (see bench/dropout).
 class TPulseOutput {
 public:
-    // A driver-style callback: fills Out[0..NOut) with Len frames (the buffers come zeroed);
-    // FluidSynth's fluid_audio_func_t, so that one callback serves every output.
-    using TRenderFunc = int (*)(void* Data, int Len, int NFx, float* Fx[], int NOut, float* Out[]);
+    using TRenderFunc = TDeviceRender;
 
     // Connects to the server; null, at once, when none answers. Latency receives, after every
     // period, the frames by which what is heard lags the end of the next period rendered: the
