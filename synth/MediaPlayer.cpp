@@ -103,10 +103,12 @@ int TMediaPlayer::AudioCallback(void* Data, int Len, int NFx, float* Fx[], int N
 void TMediaPlayer::RenderLocked(int Frames, int NOut, float** Out) {
     TSynthOutput Synth(FEngine.Synth(), NOut, Out);
     FScheduler.Render(Frames, Latency(), Synth);
-    FPlayingFlag = FScheduler.Playing();
     // Every output, the sound card's, the silent clock's and the offline one, is limited.
     if (NOut >= 2) FLimiter.Process(Out[0], Out[1], Frames);
+    // The position first: a reader that sees the song stopped then reads the position of its
+    // end, never the one published before (the silent clock's position stands in until then).
     PublishPositionLocked();
+    FPlayingFlag = FScheduler.Playing();
 }
 
 void TMediaPlayer::PublishPositionLocked() {
