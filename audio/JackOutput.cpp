@@ -1,5 +1,7 @@
 #include "audio/JackOutput.h"
 
+#include "audio/JackQuiet.h"
+
 #include <jack/jack.h>
 
 #include <cstring>
@@ -7,6 +9,7 @@
 std::unique_ptr<TJackOutput> TJackOutput::Open(int32_t SampleRate, TRenderFunc Render, void* Data,
                                                std::atomic<int32_t>& Latency) {
     // Never starts a server of its own: without one running, the next output is tried.
+    QuietJack();
     jack_status_t Status{};
     jack_client_t* Client = jack_client_open("Ruvo", JackNoStartServer, &Status);
     if (!Client) return nullptr;

@@ -7,22 +7,12 @@
 #include <cctype>
 #include <mutex>
 
+#include "audio/JackQuiet.h"
 #include "devices/MidiDeviceError.h"
 #include "devices/RtMidiClient.h"
 #include "devices/RuvoPorts.h"
 
 namespace {
-
-// libjack prints to stderr whenever a server is missing; Ruvo says so in its menu instead.
-void Quiet(const char*) {}
-
-void QuietJack() {
-    static std::once_flag Once;
-    std::call_once(Once, [] {
-        jack_set_error_function(Quiet);
-        jack_set_info_function(Quiet);
-    });
-}
 
 bool JackServerRuns() {
     QuietJack();
