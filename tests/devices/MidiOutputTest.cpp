@@ -107,6 +107,8 @@ protected:
         EXPECT_GE(First + K, Before(Until - (Synth->Realtime() ? 100 : 1000)))
             << "events are missing";
         EXPECT_LE(First + K, Before(Until + 20)) << "events after the stop were played";
+        std::vector<std::pair<size_t, double>> Timed;  // event, lateness
+        std::vector<double> Seen;
         for (size_t I = 0; I < K; ++I) {
             // The time of the frame JACK delivers the message in (a synthesizer on JACK plays
             // it at that frame), against the event's time in the schedule; both on the
@@ -122,10 +124,28 @@ protected:
                 continue;
             }
             Lateness.push_back(Late);
-            if (Synth->Realtime()) {
-                EXPECT_LE(std::abs(Late), 5.0) << "event " << First + I;
+            Timed.push_back({First + I, Late});
+            Seen.push_back(Ms(Arrived[At + I].Seen - Arrived[At + I].At));
+            Delivery.push_back(Seen.back());
+        }
+        // A frame's time is JACK's own estimate from its period starts. The dummy driver on a
+        // very busy machine lets that estimate run seconds away from the monotonic clock (the
+        // port saw messages seconds before their frames' times): then no frame time can be
+        // judged against the schedule, whatever the player did.
+        bool ClockHolds = true;
+        if (!Seen.empty()) {
+            std::nth_element(Seen.begin(), Seen.begin() + ptrdiff_t(Seen.size() / 2), Seen.end());
+            const double Off = Seen[Seen.size() / 2];
+            ClockHolds = std::abs(Off) <= 100;
+            if (!ClockHolds)
+                std::printf("Times not checked here: JACK's frame clock was %.0f ms off the "
+                            "monotonic clock\n",
+                            Off);
+        }
+        if (Synth->Realtime() && ClockHolds) {
+            for (const auto& [Event, Late] : Timed) {
+                EXPECT_LE(std::abs(Late), 5.0) << "event " << Event;
             }
-            Delivery.push_back(Ms(Arrived[At + I].Seen - Arrived[At + I].At));
         }
         std::vector<TBytes> Rest;
         for (size_t I = At + K; I < std::min(Arrived.size(), At + K + 32); ++I)
