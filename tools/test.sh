@@ -10,6 +10,9 @@ bash tools/install-deps.sh
 JOBS=$(nproc)
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# Temporary files of this run in a folder of its own: tests name theirs, and two runs at once
+# (two clones on one machine) would otherwise overwrite each other's.
+export TMPDIR=$(mktemp -d /tmp/ruvo-test-XXXXXX)
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
 # Without a session bus, Qt's D-Bus thread forks dbus-launch at the first window. Under ASan
 # a fork while another thread allocates (the SoundFont loading) can leave the child stuck on the
@@ -25,6 +28,7 @@ JACK_PID=""
 source tools/pulse-server.sh
 cleanup() {
   pulse_stop
+  rm -rf "$TMPDIR"
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   [ -n "$JACK_PID" ] && kill "$JACK_PID" 2>/dev/null || true
