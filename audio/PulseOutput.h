@@ -14,6 +14,9 @@ struct pa_simple;
 // playback stream of our own, fed by a thread of its own that renders one period at a time.
 // Chosen over ALSA's PulseAudio plugin, whose recovery from an underrun on a busy desktop
 // kept the sound off for about two seconds each time (see bench/dropout).
+//
+// When the server goes away (restarted, or the user's session switched it), the song goes on
+// at the clock's pace, unheard, and the thread connects again every half second.
 class TPulseOutput {
 public:
     using TRenderFunc = TDeviceRender;
@@ -28,18 +31,25 @@ public:
     TPulseOutput(const TPulseOutput&) = delete;
     TPulseOutput& operator=(const TPulseOutput&) = delete;
 
+    // Times the stream connected again after the server went away.
+    int Reconnects() const { return FReconnects; }
+
 private:
     TPulseOutput(pa_simple* Stream, int32_t SampleRate, int Period, TRenderFunc Render, void* Data,
                  std::atomic<int32_t>& Latency);
     void Run();
+    void RenderPeriod();
+    // Opens the stream again; false while no server answers.
+    bool Reconnect();
 
-    pa_simple* const FStream;
+    pa_simple* FStream;  // the thread's; null while the server is away
     const int32_t FSampleRate;
     const int FPeriod;  // frames per write
     const TRenderFunc FRender;
     void* const FData;
     std::vector<float> FLeft, FRight, FInterleaved;  // allocated once, used by the thread only
     std::atomic<int32_t>& FLatency;
+    std::atomic<int> FReconnects{0};
     std::atomic<bool> FStop{false};
     std::thread FThread;
 };

@@ -17,6 +17,10 @@ pulse_start() {
   # No user configuration, no autospawn of another server by a client.
   export PULSE_CLIENTCONFIG=$PULSE_SOCKET_DIR/client.conf
   echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
+  pulse_launch
+}
+# Starts the server in the folders pulse_start made.
+pulse_launch() {
   HOME=$PULSE_RUNTIME_PATH ${PULSE_WRAPPER:-} pulseaudio --daemonize=no --exit-idle-time=-1 -n --use-pid-file=no \
     --disable-shm=no --log-target=stderr \
     --load="module-null-sink sink_name=out rate=44100" \
@@ -31,6 +35,13 @@ pulse_start() {
   PULSE_SERVER_ERROR="pulseaudio did not start: $(tail -2 "$PULSE_RUNTIME_PATH/log" | tr '\n' ' ')"
   pulse_stop
   return 1
+}
+# Stops the server and starts another on the same socket, as when a desktop's sound server is
+# restarted under its clients.
+pulse_restart() {
+  [ -n "$PULSE_PID" ] && kill "$PULSE_PID" 2>/dev/null && wait "$PULSE_PID" 2>/dev/null
+  rm -f "$PULSE_SOCKET_DIR/native"
+  pulse_launch
 }
 pulse_stop() {
   [ -n "$PULSE_PID" ] && kill "$PULSE_PID" 2>/dev/null && wait "$PULSE_PID" 2>/dev/null
