@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "audio/DeviceRender.h"
+#include "audio/SoundOutput.h"
 
 struct _jack_client;
 struct _jack_port;
 
 // Sound through a JACK server: a client of our own with two output ports, connected to the
 // server's playback ports, rendered in JACK's process callback (JACK's own real-time thread).
-class TJackOutput {
+class TJackOutput : public TSoundOutput {
 public:
     using TRenderFunc = TDeviceRender;
 
@@ -22,9 +23,12 @@ public:
     static std::unique_ptr<TJackOutput> Open(int32_t SampleRate, TRenderFunc Render, void* Data,
                                              std::atomic<int32_t>& Latency);
     // Leaves the server's graph (the callback has returned for good) and closes the client.
-    ~TJackOutput();
+    ~TJackOutput() override;
     TJackOutput(const TJackOutput&) = delete;
     TJackOutput& operator=(const TJackOutput&) = delete;
+
+    const char* Name() const override { return "JACK"; }
+    int32_t Latency() const override { return FLatency; }
 
 private:
     TJackOutput(_jack_client* Client, TRenderFunc Render, void* Data, std::atomic<int32_t>& Latency);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/DeviceRender.h"
+#include "audio/SoundOutput.h"
 
 struct pa_simple;
 
@@ -17,7 +18,7 @@ struct pa_simple;
 //
 // When the server goes away (restarted, or the user's session switched it), the song goes on
 // at the clock's pace, unheard, and the thread connects again every half second.
-class TPulseOutput {
+class TPulseOutput : public TSoundOutput {
 public:
     using TRenderFunc = TDeviceRender;
 
@@ -27,10 +28,12 @@ public:
     static std::unique_ptr<TPulseOutput> Open(int32_t SampleRate, TRenderFunc Render, void* Data,
                                               std::atomic<int32_t>& Latency);
     // Stops the thread (within a period) and closes the stream.
-    ~TPulseOutput();
+    ~TPulseOutput() override;
     TPulseOutput(const TPulseOutput&) = delete;
     TPulseOutput& operator=(const TPulseOutput&) = delete;
 
+    const char* Name() const override { return "PulseAudio"; }
+    int32_t Latency() const override { return FLatency; }
     // Times the stream connected again after the server went away.
     int Reconnects() const { return FReconnects; }
 
