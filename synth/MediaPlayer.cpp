@@ -355,7 +355,14 @@ void TMediaPlayer::UseLoadedSoundFont() {
         PinInto(Loaded.Synth, FOpen ? WantedPresets(FScheduler.Schedule().Events) : ResetPresets());
     const std::vector<TScheduledEvent> Restore =
         RestoreMessages(ChannelStateBefore(FScheduler.Schedule().Events, FScheduler.Next()));
-    FEngine.Replace(Loaded.Synth, Loaded.Settings, std::move(Pinned), FLock, Restore);
+    TSynthRef Previous;
+    {
+        std::lock_guard<std::mutex> Lock(FLock);
+        Previous = FEngine.Swap(Loaded.Synth, Loaded.Settings, std::move(Pinned), Restore);
+    }
+    // Freed here, after the lock: unless live input still loads a preset into it, and frees it
+    // when done.
+    Previous.reset();
 }
 
 void TMediaPlayer::SetLaneFilter(std::shared_ptr<const TLaneFilter> Filter) {

@@ -22,8 +22,9 @@
 // background from construction on; Open waits for it, and the destructor abandons it.
 // Public methods are called from one thread (the GUI thread); rendering runs on the audio
 // thread and shares the scheduler state under a mutex. Its parts: EventScheduler (which event
-// goes out at which sample), SynthEngine (the synthesizer and the clock that renders it),
-// SoundFontLoader and ChosenSoundFont (loading fonts), PresetPins (no load while rendering).
+// goes out at which sample), SynthEngine (the synthesizer holder, live input and the clock
+// that renders into the output), SoundFontLoader and ChosenSoundFont (loading fonts),
+// PresetPins (no load while rendering).
 // SoundThreads.h says which thread owns what and the order of the locks.
 class TMediaPlayer : public TSequencer {
 public:

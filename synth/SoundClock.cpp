@@ -38,7 +38,6 @@ void TSoundClock::Open(const TMediaPlayerOptions& Options, int32_t SampleRate,
 
 bool TSoundClock::OpenDevice(int32_t SampleRate, _fluid_hashtable_t* Settings,
                              const TRenderers& Renderers) {
-    (void)SampleRate;
     // The desktop's sound server first, through its own interface: through ALSA's plugin for
     // it, an underrun on a busy desktop silenced us for about two seconds (bench/dropout).
 #ifdef RUVO_HAVE_PULSE

@@ -111,8 +111,7 @@ TEST_F(LiveProgramChange, AfterASoundFontSwitchPresetsLoadAgainOffTheMidiThread)
     fluid_synth_t* Synth = new_fluid_synth(Settings);
     const std::atomic<bool> Cancel{false};
     ASSERT_TRUE(LoadSoundFont(Synth, Settings, "/usr/share/sounds/sf2/default-GM.sf2", Cancel));
-    std::mutex SongLock;
-    Engine.Replace(Synth, Settings, PinInto(Synth, ResetPresets()), SongLock, {});
+    Engine.Swap(Synth, Settings, PinInto(Synth, ResetPresets()), {});
 
     const uint64_t OpensBefore = SoundFontOpens();
     const auto Sent = TClock::now();
