@@ -52,7 +52,6 @@ TSynthRef TSynthHolder::Swap(fluid_synth_t* Synth, fluid_settings_t* Settings,
         delete_fluid_synth(S);
         delete_fluid_settings(Settings);
     });
-    fluid_synth_set_gain(Synth, fluid_synth_get_gain(FInUse));
     std::lock_guard<std::mutex> Lock(FLock);
     std::swap(FCurrent, Next);
     ++FGeneration;
