@@ -10,7 +10,8 @@
 // - TSoundClock: the output it opened (TSoundOutput: TPulseOutput, TJackOutput, TAlsaOutput,
 //   or TSilentClock), which stops rendering when destroyed.
 // A synthesizer is shared (TSynthRef): the holder's while in use; a thread loading presets into
-// it keeps it alive, so the one that lets go last frees it.
+// it keeps it alive, so the one that lets go last frees it: the GUI thread after a swap, the
+// live loader when the swap came during its load (or the MIDI thread, during its call).
 //
 // Threads
 // - GUI thread: every public method of TMediaPlayer. The only writer of the song and of the
