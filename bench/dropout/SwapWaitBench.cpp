@@ -1,7 +1,7 @@
 // How long a SoundFont swap takes while live input loads a preset's samples: the GUI thread
 // holds the song's lock for the change, and the sound device leaves its blocks silent while it
 // does. Each round swaps in a synthesizer with the General MIDI SoundFont loaded, right after
-// a live program change to a preset not pinned yet has sent the live loader to the disk.
+// live program changes to presets not pinned yet have sent the live loader to the disk.
 //
 //   swap_wait_bench [rounds]     (default 20)
 
@@ -42,7 +42,7 @@ int main(int Argc, char** Argv) {
     Engine.Wait();
     std::mutex SongLock;
     const std::atomic<bool> Cancel{false};
-    std::vector<double> Locked, Call;
+    std::vector<double> Locked, Call, Free;
     for (int Round = 0; Round < Rounds; ++Round) {
         // As the SoundFont choice prepares it, before the swap.
         fluid_settings_t* Settings = NewSynthSettings(44100);
@@ -52,7 +52,9 @@ int main(int Argc, char** Argv) {
             return 1;
         }
         std::vector<TPreset> Pinned = PinInto(Synth, ResetPresets());
-        Engine.PlayLive({0, 0xC1, uint8_t(1 + Round), 0});
+        // Channels 2-7 each select a preset of their own, loaded one after the other.
+        for (int Channel = 1; Channel < 7; ++Channel)
+            Engine.PlayLive({0, uint8_t(0xC0 | Channel), uint8_t((Round * 6 + Channel) % 127 + 1), 0});
         const TClock::time_point Start = TClock::now();
         TSynthRef Previous;
         {
@@ -60,10 +62,13 @@ int main(int Argc, char** Argv) {
             Previous = Engine.Swap(Synth, Settings, std::move(Pinned), {});
             Locked.push_back(MsSince(Start));
         }
-        Previous.reset();
         Call.push_back(MsSince(Start));
+        const TClock::time_point Freeing = TClock::now();
+        Previous.reset();  // unless the live loader still holds it
+        Free.push_back(MsSince(Freeing));
     }
     Report("swap: song's lock held", Locked);
-    Report("swap: whole call (frees the old)", Call);
+    Report("swap: call", Call);
+    Report("swap: freeing the previous one", Free);
     return 0;
 }
