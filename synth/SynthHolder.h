@@ -47,8 +47,9 @@ public:
     // Puts Synth (its SoundFont loaded, Pinned pinned in it), with its Settings, in place of
     // the synthesizer in use. Both come from NewSynthSettings, at its gain: the old one's is not
     // read, since that waits on FluidSynth's lock, which a live load holds across its disk read.
-    // The caller holds the song's lock, so that no block renders across the change. Returns the previous one: the caller lets go of it
-    // outside that lock; whoever still loads into it frees it when done.
+    // The caller holds the song's lock, so that no block renders across the change. Returns
+    // the previous one: the caller lets go of it outside that lock; whoever still loads into it
+    // frees it when done.
     TSynthRef Swap(_fluid_synth_t* Synth, _fluid_hashtable_t* Settings, std::vector<TPreset> Pinned);
 
     void AllSoundsOff();
